@@ -1,0 +1,92 @@
+#include "Module1.h"
+
+#include "Cp932.h"
+
+namespace zelmora {
+namespace {
+
+constexpr char16_t kNone[] = u"なし";
+
+std::u16string StageFileProblem(const std::string& path, int n, ReadError error, RecordFault fault) {
+  std::u16string text = u"ステージファイル「" + Utf8ToUtf16(path) + u"」";
+  const std::u16string stage = u"ステージ " + Decimal(n) + u" ";
+  if (error == ReadError::Missing) return text + u"が見つからないか、開けません。";
+  text += u"が壊れています。\n";
+  if (error == ReadError::Short) return text + u"35 ステージ分のデータがありません（" + stage + u"が読めません）。";
+  switch (fault) {
+    case RecordFault::StageNo:
+      return text + stage + u"のステージ番号が 1～36 の範囲にありません。";
+    case RecordFault::MinCount:
+      return text + stage + u"の最小カウントが 0～26 の範囲にありません。";
+    case RecordFault::Solution:
+      return text + stage + u"の解答に 0～24 の範囲にないタイル番号があります。";
+    case RecordFault::None:
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string Decimal(long value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+Module1::Module1() { Passwords.fill(FitPassword(u"")); }
+
+std::string Module1::StageFilePath() const {
+  if (ProgramFolder.empty()) return kStageFileName;
+  return ProgramFolder + (ProgramFolder.back() == '/' ? "" : "/") + kStageFileName;
+}
+
+bool Module1::ReadStage(FormHost& host, int n) {
+  if (Ended) return false;
+  const std::string path = StageFilePath();
+  ReadResult read = ReadStageRecord(path, n);
+  const RecordFault fault = read.error == ReadError::None ? CheckStageRecord(read.record) : RecordFault::None;
+  if (read.error == ReadError::None && fault == RecordFault::None) {
+    StageRec = std::move(read.record);
+    return true;
+  }
+  Ended = true;
+  host.messageBox(StageFileProblem(path, n, read.error, fault), u"Zelmora", MsgButtons::Ok);
+  host.endProgram(1);
+  return false;
+}
+
+bool Module1::Main(FormHost& host, Platform& platform) {
+  if (platform.AnotherInstanceRunning()) return false;
+  host.setApplicationTitle(u"Zelmora");
+  ProgramFolder = platform.ProgramFolder();
+  HelpFile = ProgramFolder + (ProgramFolder.empty() || ProgramFolder.back() == '/' ? "" : "/") + "zelmora.hlp";
+  for (int i = 1; i <= kStageCount; ++i) {
+    if (!ReadStage(host, i)) return false;
+    Passwords[static_cast<std::size_t>(i)] = StageRec.Password;
+  }
+  Passwords[0] = FitPassword(kNone);
+  CurrentStage = 1;
+  RetryCount = 0;
+  ClearFactor = 3.0f;
+  MinClearFlag = false;
+  SolutionMode = false;
+  IqMode = false;
+  IqTotal = 0;
+  host.showModeless(Window::StartForm);
+  return true;
+}
+
+bool Module1::WaitSeconds(FormHost& host, float s, const std::function<bool()>& keepWaiting) {
+  using namespace std::chrono;
+  const auto start = Now();
+  const auto span = duration_cast<steady_clock::duration>(duration<float>(s));
+  while (true) {
+    if (keepWaiting && !keepWaiting()) return false;
+    const auto elapsed = Now() - start;
+    if (elapsed >= span) return true;
+    // Round up so a wait never ends a hair early and spins on the remainder.
+    host.waitEvents(ceil<milliseconds>(span - elapsed));
+  }
+}
+
+}  // namespace zelmora

@@ -1,0 +1,78 @@
+// The process-wide game state, the start-up routine and the wait of the replay.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "FormHost.h"
+#include "StageFile.h"
+
+namespace zelmora {
+
+// What start-up needs of the operating system, kept apart so tests need no
+// real lock and no real program folder.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // True when another copy of the game holds the single-instance lock;
+  // otherwise this process takes it.
+  virtual bool AnotherInstanceRunning() = 0;
+  // The folder of the program's own executable.
+  virtual std::string ProgramFolder() = 0;
+};
+
+// Counters are 16-bit; they stop at their limits instead of wrapping.
+constexpr std::int16_t Sat16(long value) {
+  if (value > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+  if (value < std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
+  return static_cast<std::int16_t>(value);
+}
+
+std::u16string Decimal(long value);
+
+class Module1 {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  StageRecord StageRec;
+  std::int16_t CurrentStage = 1;
+  std::array<std::u16string, 36> Passwords;
+  bool JumpFlag = false;
+  std::int16_t RetryCount = 0;
+  float ClearFactor = 3.0f;
+  std::int16_t Difficulty = 0;
+  bool MinClearFlag = false;
+  bool SolutionMode = false;
+  bool IqMode = false;
+  std::int16_t IqTotal = 0;
+
+  std::string ProgramFolder;
+  std::string HelpFile;
+  // Set once a stage file problem has ended the program.
+  bool Ended = false;
+
+  // The monotonic clock of WaitSeconds; tests replace it.
+  Clock Now = [] { return std::chrono::steady_clock::now(); };
+
+  Module1();
+
+  // Start-up. Returns false when the program must end without running its
+  // event loop: another instance runs, or the stage file is unusable (after
+  // telling the player).
+  bool Main(FormHost& host, Platform& platform);
+
+  std::string StageFilePath() const;
+  // Reads record n into StageRec. A missing, short or unsafe record is told to
+  // the player, the program is ended and StageRec is left as it was.
+  bool ReadStage(FormHost& host, int n);
+
+  // Waits s seconds on the monotonic clock while the windows stay responsive.
+  // Returns false as soon as `keepWaiting` says the wait is no longer wanted.
+  bool WaitSeconds(FormHost& host, float s, const std::function<bool()>& keepWaiting = {});
+};
+
+}  // namespace zelmora

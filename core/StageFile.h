@@ -1,0 +1,52 @@
+// The stage file: fixed 128-byte records, one per stage, read-only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace zelmora {
+
+inline constexpr std::size_t kRecordSize = 128;
+inline constexpr std::size_t kRecordDataSize = 118;
+inline constexpr int kStageCount = 35;
+inline constexpr int kPasswordLength = 8;
+inline constexpr char kStageFileName[] = "Stage.dat";
+
+struct StageRecord {
+  std::array<std::int16_t, 26> Cells{};
+  std::int16_t StageNo = 0;
+  std::int16_t MinCount = 0;
+  std::u16string Password = std::u16string(kPasswordLength, u' ');
+  std::int16_t Points = 0;
+  std::array<std::int16_t, 26> Solution{};
+  friend bool operator==(const StageRecord&, const StageRecord&) = default;
+};
+
+// Pads with spaces or cuts to exactly 8 characters.
+std::u16string FitPassword(std::u16string_view text);
+
+// Decodes the 118 data bytes of one record.
+StageRecord DecodeStageRecord(std::span<const unsigned char, kRecordDataSize> bytes);
+// Encodes a record into a whole 128-byte slot (the password as code page 932,
+// padded with spaces; the 10 trailing bytes zero).
+std::array<unsigned char, kRecordSize> EncodeStageRecord(const StageRecord& record);
+
+enum class ReadError { None, Missing, Short };
+
+struct ReadResult {
+  ReadError error = ReadError::None;
+  StageRecord record;
+};
+
+// Opens `path`, reads record n (1-based) and closes the file again.
+ReadResult ReadStageRecord(const std::string& path, int n);
+
+// What the game relies on for safety in a record it has read.
+enum class RecordFault { None, StageNo, MinCount, Solution };
+RecordFault CheckStageRecord(const StageRecord& record);
+
+}  // namespace zelmora
