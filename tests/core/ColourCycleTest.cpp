@@ -1,0 +1,59 @@
+// The colour-cycling labels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "ColourCycle.h"
+#include "GameFixture.h"
+
+namespace zelmora {
+namespace {
+
+using testing::GameTest;
+
+TEST(ColourCycle, FirstTickShowsPhaseOneAndTheCycleRepeats) {
+  testing::FakeHost host;
+  host.open.insert(Window::StartForm);
+  std::int16_t tick = 0;
+  const ControlId label{Window::StartForm, Control::Label1};
+  for (int n = 1; n <= 2 * static_cast<int>(TitlePalette.size()); ++n) {
+    Tick(host, label, tick, TitlePalette);
+    EXPECT_EQ(host.state(label).colour, TitlePalette[static_cast<std::size_t>(n) % TitlePalette.size()]) << n;
+  }
+}
+
+TEST(ColourCycle, CounterStartsOverInsteadOfOverflowing) {
+  const std::int16_t last = std::numeric_limits<std::int16_t>::max();
+  EXPECT_EQ(NextTick(last), 0);
+  EXPECT_EQ(NextTick(41), 42);
+  for (std::int16_t t : {std::int16_t{-32768}, std::int16_t{-1}, last}) {
+    const Rgb c = CycleColour(t, StagePalette);
+    EXPECT_NE(std::find(StagePalette.begin(), StagePalette.end(), c), StagePalette.end());
+  }
+}
+
+class WindowCycles : public GameTest {};
+
+TEST_F(WindowCycles, StageLabelCyclesOnlyInIqMode) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  EXPECT_FALSE(host.state({Window::MainForm, Control::Timer1}).timerRunning);
+  game.mainForm.Command2_Click();  // give up, back to the start window
+  game.StartIqDiagnosis();
+  EXPECT_TRUE(host.state({Window::MainForm, Control::Timer1}).timerRunning);
+  game.mainForm.Timer1_Timer();
+  EXPECT_EQ(host.state({Window::MainForm, Control::Label1}).colour, StagePalette[1]);
+}
+
+TEST_F(WindowCycles, StartTitleRestartsAtPhaseOneEachTimeTheWindowOpens) {
+  ASSERT_TRUE(Start());
+  for (int n = 0; n < 5; ++n) game.StartForm_Timer2_Timer();
+  game.StartGame();
+  game.mainForm.Command2_Click();
+  game.StartForm_Timer2_Timer();
+  EXPECT_EQ(host.state({Window::StartForm, Control::Label1}).colour, TitlePalette[1]);
+}
+
+}  // namespace
+}  // namespace zelmora

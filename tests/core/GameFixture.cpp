@@ -1,0 +1,89 @@
+#include "GameFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Board.h"
+
+namespace zelmora::testing {
+
+std::u16string U16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+StageRecord MakeStage(int stageNo, const std::vector<int>& presses, int minCount, const std::vector<int>& solution,
+                      std::u16string_view password, int points) {
+  StageRecord r;
+  Board board;
+  board.Cells.fill(kBlue);
+  board.Cells[25] = 0;
+  FakeHost scratch;
+  for (int p : presses) board.FlipCell(p, scratch);
+  r.Cells = board.Cells;
+  r.StageNo = static_cast<std::int16_t>(stageNo);
+  r.MinCount = static_cast<std::int16_t>(minCount);
+  r.Password = FitPassword(password);
+  r.Points = static_cast<std::int16_t>(points);
+  for (std::size_t k = 0; k < solution.size(); ++k) r.Solution[k] = static_cast<std::int16_t>(solution[k]);
+  return r;
+}
+
+std::vector<StageRecord> DefaultStages() {
+  std::vector<StageRecord> stages;
+  for (int n = 1; n <= kStageCount; ++n) {
+    const int tile = (n - 1) % 25;
+    stages.push_back(MakeStage(n, {tile}, 1, {tile}, U16("pass" + std::to_string(n)), 10));
+  }
+  return stages;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelmora-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteStageFile(const std::filesystem::path& file, const std::vector<StageRecord>& stages) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const auto& s : stages) {
+    const auto slot = EncodeStageRecord(s);
+    out.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
+  }
+}
+
+GameTest::GameTest() {
+  host.game = &game;
+  module.Now = [this] { return host.now; };
+  platform.folder = folder.path().string();
+}
+
+bool GameTest::Start(const std::vector<StageRecord>& stages) {
+  WriteStageFile(folder.path() / "Stage.dat", stages);
+  return module.Main(host, platform);
+}
+
+void GameTest::Click(std::initializer_list<int> tiles) { Click(std::vector<int>(tiles)); }
+
+void GameTest::Click(const std::vector<int>& tiles) {
+  for (int t : tiles) {
+    ASSERT_TRUE(host.isOpen(Window::MainForm)) << "clicked tile " << t << " with no game window";
+    ASSERT_TRUE(host.state({Window::MainForm, Control::Command1, static_cast<std::int16_t>(t)}).visible);
+    game.mainForm.Command1_Click(t);
+  }
+}
+
+void GameTest::ClickSolution() {
+  std::vector<int> tiles;
+  for (int k = 0; k < module.StageRec.MinCount; ++k) tiles.push_back(module.StageRec.Solution[static_cast<std::size_t>(k)]);
+  Click(tiles);
+}
+
+Picture GameTest::TilePicture(int i) const {
+  const auto& s = host.state({Window::MainForm, Control::Command1, static_cast<std::int16_t>(i)});
+  return s.picture.value_or(Picture::Purple);
+}
+
+}  // namespace zelmora::testing

@@ -1,0 +1,78 @@
+// A game on a small stage file of the test's own, played through FakeHost.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "FakeHost.h"
+#include "Game.h"
+#include "Module1.h"
+#include "StageFile.h"
+
+namespace zelmora::testing {
+
+// A board reached from all blue by pressing `presses`, with the stage's
+// declared minimum and solution.
+StageRecord MakeStage(int stageNo, const std::vector<int>& presses, int minCount, const std::vector<int>& solution,
+                      std::u16string_view password, int points);
+
+// 35 stages; stage n is solved by pressing tile n - 1 (mod 25) once, worth
+// 10 points, password "pass" followed by n.
+std::vector<StageRecord> DefaultStages();
+
+std::u16string U16(std::string_view ascii);
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteStageFile(const std::filesystem::path& file, const std::vector<StageRecord>& stages);
+
+class FakePlatform final : public Platform {
+ public:
+  bool running = false;
+  std::string folder;
+  int folderAsked = 0;
+  bool AnotherInstanceRunning() override { return running; }
+  std::string ProgramFolder() override {
+    ++folderAsked;
+    return folder;
+  }
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  GameTest();
+  // Whatever a test did, the game never changed a window that was closed.
+  void TearDown() override { EXPECT_EQ(host.touchedClosed, 0); }
+
+  // Writes the stage file and runs start-up; returns what Main returned.
+  bool Start(const std::vector<StageRecord>& stages = DefaultStages());
+  // Clicks the tiles of the board in order, as the player would.
+  void Click(std::initializer_list<int> tiles);
+  void Click(const std::vector<int>& tiles);
+  void ClickSolution();
+  std::u16string Label(Control c) const { return host.text(Window::MainForm, c); }
+  Picture TilePicture(int i) const;
+  std::string StageFile() const { return (folder.path() / "Stage.dat").string(); }
+
+  TempFolder folder;
+  FakeHost host;
+  FakePlatform platform;
+  Module1 module;
+  Game game{module, host};
+};
+
+}  // namespace zelmora::testing

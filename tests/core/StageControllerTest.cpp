@@ -1,0 +1,419 @@
+// Whole runs of play in both modes: clears, failures, scoring, retry and give-up.
+#include <gtest/gtest.h>
+
+#include "ColourCycle.h"
+#include "GameFixture.h"
+
+namespace zelmora {
+namespace {
+
+using testing::DefaultStages;
+using testing::GameTest;
+using testing::MakeStage;
+using testing::U16;
+
+const std::u16string kTooMany = u"おしいっ！!  クリック回数が多すぎます。";
+const std::u16string kIqResult = u"ＩＱ診断結果発表！！";
+
+class Run : public GameTest {
+ protected:
+  // Replaces stage 1 and starts a run in the chosen mode.
+  void StartWith(const StageRecord& stage1, bool iq = false, int difficulty = 0, int points = 10) {
+    auto stages = DefaultStages();
+    stages[0] = stage1;
+    stages[0].Points = static_cast<std::int16_t>(points);
+    ASSERT_TRUE(Start(stages));
+    game.OptionForm_Option1_Click(difficulty);
+    iq ? game.StartIqDiagnosis() : game.StartGame();
+  }
+  // Clicks `pairs` times twice on a tile, then the stage's solution.
+  void ClearWithExtraPairs(int pairs, int tile = 24) {
+    for (int k = 0; k < pairs; ++k) Click({tile, tile});
+    ClickSolution();
+  }
+};
+
+TEST_F(Run, GameModeStageOneToAClearAndTheNextStage) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  EXPECT_FALSE(host.isOpen(Window::StartForm));
+  EXPECT_TRUE(host.isOpen(Window::MainForm));
+  EXPECT_TRUE(host.state({Window::MainForm, Control::Form}).visible);
+  EXPECT_EQ(Label(Control::Label1), u"ステージ：1");
+  EXPECT_EQ(Label(Control::Label2), u"0");
+  ASSERT_EQ(host.countModals(Window::JyouhouForm), 1);
+  const auto& info = host.modals.back();
+  EXPECT_EQ(info.text(Control::Label1), u"1");
+  EXPECT_EQ(info.text(Control::Label6), u"1");
+  EXPECT_EQ(info.text(Control::Label2), u"1");
+  EXPECT_EQ(info.text(Control::Label3), u"3");
+  EXPECT_EQ(info.text(Control::Label5), u"なし      ");
+  EXPECT_EQ(TilePicture(0), Picture::Red);
+  EXPECT_EQ(TilePicture(12), Picture::Blue);
+
+  Click({0});
+  ASSERT_EQ(host.countModals(Window::PassForm), 1);
+  const auto& notice = host.modals[host.modals.size() - 2];
+  EXPECT_EQ(notice.window, Window::PassForm);
+  EXPECT_EQ(notice.text(Control::Label1), u"パスワード ：  pass1   ");
+  EXPECT_EQ(notice.text(Control::Label2), u"最小カウントでクリアーです。");
+  EXPECT_EQ(module.CurrentStage, 2);
+  EXPECT_EQ(host.modals.back().window, Window::JyouhouForm);
+  EXPECT_EQ(host.modals.back().text(Control::Label5), u"pass1   ");
+  EXPECT_EQ(Label(Control::Label1), u"ステージ：2");
+  EXPECT_EQ(Label(Control::Label2), u"0");
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+struct LimitCase {
+  const char* name;
+  int minCount;
+  std::vector<int> presses;  // the board, pressed from all blue
+  int difficulty;
+  int pairs;  // extra clicks in pairs before the presses
+  bool clears;
+};
+
+TEST_F(Run, ClickLimitOfEachDifficulty) {
+  const std::vector<int> five = {0, 6, 12, 18, 3};
+  const std::vector<int> six = {0, 6, 12, 18, 3, 21};
+  const std::vector<int> seven = {0, 6, 12, 18, 3, 21, 9};
+  const std::vector<int> eight = {0, 6, 12, 18, 3, 21, 9, 15};
+  const std::vector<LimitCase> cases = {
+      {"difficulty 1, MinCount 5, 15 clicks", 5, five, 0, 5, true},
+      {"difficulty 1, MinCount 5, 16 clicks", 5, six, 0, 5, false},
+      {"difficulty 2, MinCount 7, 9 clicks", 7, seven, 1, 1, true},
+      {"difficulty 2, MinCount 7, 10 clicks", 7, eight, 1, 1, true},
+      {"difficulty 2, MinCount 7, 11 clicks", 7, seven, 1, 2, false},
+      {"difficulty 3, MinCount 7, 7 clicks", 7, seven, 2, 0, true},
+      {"difficulty 3, MinCount 7, 8 clicks", 7, eight, 2, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder dir;
+    testing::FakeHost h;
+    testing::FakePlatform p;
+    p.folder = dir.path().string();
+    Module1 m;
+    Game g(m, h);
+    h.game = &g;
+    auto stages = DefaultStages();
+    stages[0] = MakeStage(1, c.presses, c.minCount, c.presses, u"first", 10);
+    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
+    ASSERT_TRUE(m.Main(h, p));
+    g.OptionForm_Option1_Click(c.difficulty);
+    g.StartGame();
+    for (int k = 0; k < c.pairs; ++k) {
+      g.mainForm.Command1_Click(24);
+      g.mainForm.Command1_Click(24);
+    }
+    for (std::size_t k = 0; k < c.presses.size(); ++k) {
+      EXPECT_TRUE(h.boxes.empty()) << "the limit is checked only on the completing click";
+      g.mainForm.Command1_Click(c.presses[k]);
+    }
+    if (c.clears) {
+      EXPECT_TRUE(h.boxes.empty());
+      EXPECT_EQ(m.CurrentStage, 2);
+      EXPECT_EQ(h.countModals(Window::PassForm), 1);
+    } else {
+      ASSERT_EQ(h.boxes.size(), 1u);
+      EXPECT_EQ(h.boxes[0].text, kTooMany);
+      EXPECT_EQ(h.boxes[0].title, u"残念････");
+      EXPECT_EQ(m.CurrentStage, 1);
+      EXPECT_EQ(h.countModals(Window::PassForm), 0);
+      EXPECT_EQ(h.countModals(Window::JyouhouForm), 2) << "the stage is loaded again with its information";
+      EXPECT_EQ(h.text(Window::MainForm, Control::Label2), u"0");
+    }
+  }
+}
+
+TEST_F(Run, ClearNoticeSaysMinimumOnlyForAMinimalClear) {
+  StartWith(MakeStage(1, {7}, 1, {7}, u"first", 10));
+  ClearWithExtraPairs(1);
+  ASSERT_EQ(host.countModals(Window::PassForm), 1);
+  EXPECT_EQ(host.modals[host.modals.size() - 2].text(Control::Label2), u"クリアーです。");
+  ClickSolution();
+  EXPECT_EQ(host.modals[host.modals.size() - 2].text(Control::Label2), u"最小カウントでクリアーです。");
+  ClearWithExtraPairs(1);
+  EXPECT_EQ(host.modals[host.modals.size() - 2].text(Control::Label2), u"クリアーです。");
+}
+
+TEST_F(Run, MinimumNoticeIsNotCarriedOverFromAnIqDiagnosis) {
+  StartWith(MakeStage(1, {7}, 1, {7}, u"first", 10), true);
+  ClickSolution();  // a minimal clear in IQ mode shows no notice
+  game.mainForm.Command2_Click();
+  game.IQForm_Command1_Click();
+  game.StartGame();
+  ClearWithExtraPairs(1);
+  EXPECT_EQ(host.modals[host.modals.size() - 2].text(Control::Label2), u"クリアーです。");
+}
+
+TEST_F(Run, RetryInGameModeReloadsWithoutInformationAndFailureReloadsWithIt) {
+  StartWith(MakeStage(1, {0, 6, 12}, 3, {0, 6, 12}, u"first", 10), false, 2);
+  Click({0, 6});
+  EXPECT_EQ(Label(Control::Label2), u"2");
+  game.mainForm.Command3_Click();
+  EXPECT_EQ(host.countModals(Window::JyouhouForm), 1);
+  EXPECT_EQ(Label(Control::Label2), u"0");
+  EXPECT_EQ(TilePicture(0), Picture::Red);
+  EXPECT_EQ(module.RetryCount, 0);
+  ClearWithExtraPairs(1);  // 5 clicks at difficulty 3: over the limit
+  EXPECT_EQ(host.countBoxes(u"残念････"), 1);
+  EXPECT_EQ(host.countModals(Window::JyouhouForm), 2);
+}
+
+TEST_F(Run, AllThirtyFiveStagesInGameModeEndWithTheSelectPassword) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  for (int n = 1; n <= 35; ++n) {
+    ASSERT_EQ(module.CurrentStage, n);
+    ClickSolution();
+  }
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, u"おめでとう！！ 全てのステージをクリアしました。！！");
+  EXPECT_EQ(host.boxes[0].title, u"パーフェクト！！");
+  EXPECT_EQ(host.modals.back().window, Window::PassForm);
+  EXPECT_EQ(host.modals.back().text(Control::Label1), u"パスワード ：  pass35  ");
+  EXPECT_EQ(host.modals.back().text(Control::Label2), u"最小カウントでクリアーです。");
+  EXPECT_FALSE(host.isOpen(Window::MainForm));
+  EXPECT_TRUE(host.isOpen(Window::StartForm));
+  EXPECT_EQ(module.CurrentStage, 1);
+}
+
+TEST_F(Run, GiveUpNoKeepsEverythingAndYesReturnsToTheStart) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  ClickSolution();
+  Click({10, 20});
+  host.yesNoAnswers = {MsgResult::No};
+  game.mainForm.Command2_Click();
+  EXPECT_EQ(host.boxes.back().text, u"本当にギブアップしますか？");
+  EXPECT_EQ(host.boxes.back().title, u"Zelmora");
+  EXPECT_EQ(host.boxes.back().buttons, MsgButtons::YesNo);
+  EXPECT_TRUE(host.isOpen(Window::MainForm));
+  EXPECT_EQ(module.CurrentStage, 2);
+  EXPECT_EQ(Label(Control::Label2), u"2");
+  EXPECT_EQ(game.mainForm.ClickCount, 2);
+  EXPECT_EQ(TilePicture(10), Picture::Red);
+
+  game.mainForm.Command2_Click();  // Yes
+  EXPECT_FALSE(host.isOpen(Window::MainForm));
+  EXPECT_TRUE(host.isOpen(Window::StartForm));
+  EXPECT_EQ(module.CurrentStage, 1);
+  EXPECT_FALSE(host.isOpen(Window::IQForm));
+}
+
+struct ScoreCase {
+  int minCount;  // declared; the board always takes one press
+  int pairs;     // extra clicks in pairs
+  int retries;
+  int lost;
+};
+
+// Extra clicks d = 1 + 2 * pairs - minCount; penalties for d and for retries.
+TEST_F(Run, IqPenaltiesForExtraClicksAndRetries) {
+  const std::vector<ScoreCase> cases = {
+      {1, 0, 0, 0},   {2, 1, 0, 1},   {1, 1, 0, 1},   {2, 2, 0, 1},    {1, 2, 0, 2},   {2, 3, 0, 2},
+      {1, 3, 0, 3},   {2, 4, 0, 3},   {1, 4, 0, 4},   {1, 5, 0, 4},    {2, 6, 0, 5},   {1, 6, 0, 5},
+      {2, 7, 0, 5},   {1, 7, 0, 6},   {1, 50, 0, 6},  {3, 0, 0, 0},    {1, 0, 1, 1},   {1, 0, 2, 1},
+      {1, 0, 3, 2},   {1, 0, 4, 2},   {1, 0, 5, 3},   {1, 0, 6, 3},    {1, 0, 7, 4},   {1, 0, 8, 4},
+      {1, 0, 9, 5},   {1, 0, 10, 5},  {1, 0, 11, 8},  {1, 0, 12, 8},   {1, 0, 13, 9},  {1, 0, 14, 9},
+      {1, 0, 15, 10}, {1, 0, 16, 10}, {1, 0, 17, 14}, {1, 0, 40, 14},  {2, 1, 2, 2},   {1, 7, 17, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "MinCount " << c.minCount << ", pairs " << c.pairs << ", retries "
+                                      << c.retries);
+    testing::TempFolder dir;
+    testing::FakeHost h;
+    testing::FakePlatform p;
+    p.folder = dir.path().string();
+    Module1 m;
+    Game g(m, h);
+    h.game = &g;
+    auto stages = DefaultStages();
+    stages[0] = MakeStage(1, {12}, c.minCount, {12}, u"first", 30);
+    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
+    ASSERT_TRUE(m.Main(h, p));
+    g.StartIqDiagnosis();
+    for (int r = 0; r < c.retries; ++r) g.mainForm.Command3_Click();
+    EXPECT_EQ(m.RetryCount, c.retries) << "retries are kept in IQ mode";
+    for (int k = 0; k < c.pairs; ++k) {
+      g.mainForm.Command1_Click(0);
+      g.mainForm.Command1_Click(0);
+    }
+    g.mainForm.Command1_Click(12);
+    EXPECT_EQ(m.IqTotal, 30 - c.lost);
+    EXPECT_EQ(m.CurrentStage, 2);
+    EXPECT_EQ(m.RetryCount, 0);
+  }
+}
+
+TEST_F(Run, IqStageWorthTenWithTwoExtraClicksAddsNine) {
+  StartWith(MakeStage(1, {12}, 1, {12}, u"first", 10), true);
+  EXPECT_EQ(Label(Control::Label1), u"IQ挑戦中：1");
+  EXPECT_EQ(host.modals.back().text(Control::Label3), u"∞");
+  EXPECT_FALSE(host.state({Window::MainForm, Control::mnuOption}).enabled);
+  EXPECT_FALSE(host.state({Window::MainForm, Control::mnuRestart}).enabled);
+  ClearWithExtraPairs(1);
+  EXPECT_EQ(module.IqTotal, 9);
+  EXPECT_EQ(host.countModals(Window::PassForm), 0) << "no passwords in IQ mode";
+  EXPECT_EQ(Label(Control::Label1), u"IQ挑戦中：2");
+}
+
+TEST_F(Run, IqDiagnosisEndsWhenAStageFallsToZeroOrBelow) {
+  struct Case {
+    int points, pairs, retries;
+  };
+  for (const Case c : {Case{2, 1, 1}, Case{10, 7, 17}}) {
+    SCOPED_TRACE(c.points);
+    testing::TempFolder dir;
+    testing::FakeHost h;
+    testing::FakePlatform p;
+    p.folder = dir.path().string();
+    Module1 m;
+    Game g(m, h);
+    h.game = &g;
+    auto stages = DefaultStages();
+    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
+    ASSERT_TRUE(m.Main(h, p));
+    g.StartIqDiagnosis();
+    stages[1] = MakeStage(2, {12}, 1, {12}, u"second", c.points);
+    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
+    g.mainForm.Command1_Click(0);  // stage 1 adds 10
+    for (int r = 0; r < c.retries; ++r) g.mainForm.Command3_Click();
+    for (int k = 0; k < c.pairs; ++k) {
+      g.mainForm.Command1_Click(0);
+      g.mainForm.Command1_Click(0);
+    }
+    g.mainForm.Command1_Click(12);
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_EQ(h.boxes[0].text, kIqResult);
+    EXPECT_EQ(h.boxes[0].title, u"Zelmora");
+    EXPECT_EQ(m.IqTotal, 10) << "the failing stage adds nothing";
+    EXPECT_FALSE(h.isOpen(Window::MainForm));
+    EXPECT_TRUE(h.isOpen(Window::IQForm));
+    EXPECT_FALSE(m.IqMode);
+    EXPECT_EQ(m.CurrentStage, 1);
+  }
+}
+
+TEST_F(Run, IqGiveUpShowsTheResultAndASecondDiagnosisStartsFromZero) {
+  StartWith(MakeStage(1, {12}, 1, {12}, u"first", 10), true);
+  ClickSolution();
+  ASSERT_EQ(module.IqTotal, 10);
+  host.yesNoAnswers = {MsgResult::No};
+  game.mainForm.Command2_Click();
+  EXPECT_TRUE(module.IqMode);
+  EXPECT_TRUE(host.isOpen(Window::MainForm));
+  game.mainForm.Command2_Click();
+  EXPECT_EQ(host.boxes.back().text, kIqResult);
+  EXPECT_TRUE(host.isOpen(Window::IQForm));
+  EXPECT_FALSE(module.IqMode);
+  EXPECT_EQ(module.CurrentStage, 1);
+  game.IQForm_Command1_Click();
+  EXPECT_TRUE(host.isOpen(Window::StartForm));
+  game.StartIqDiagnosis();
+  EXPECT_EQ(module.IqTotal, 0);
+  EXPECT_EQ(Label(Control::Label1), u"IQ挑戦中：1");
+}
+
+TEST_F(Run, IqThroughStageThirtyFiveLeavesItsPointsOut) {
+  ASSERT_TRUE(Start());
+  game.StartIqDiagnosis();
+  for (int n = 1; n <= 35; ++n) ClickSolution();
+  EXPECT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].title, u"パーフェクト！！");
+  EXPECT_EQ(host.boxes[1].text, kIqResult);
+  EXPECT_EQ(module.IqTotal, 34 * 10);
+  EXPECT_TRUE(host.isOpen(Window::IQForm));
+  EXPECT_FALSE(host.isOpen(Window::MainForm));
+  EXPECT_FALSE(module.IqMode);
+  EXPECT_EQ(module.CurrentStage, 1);
+}
+
+TEST_F(Run, IqResultCountsUpThenCyclesAndEnablesOk) {
+  for (int total : {0, 3}) {
+    SCOPED_TRACE(total);
+    module.IqTotal = static_cast<std::int16_t>(total);
+    host.showModeless(Window::IQForm);
+    const ControlId ok{Window::IQForm, Control::Command1};
+    EXPECT_FALSE(host.state(ok).enabled);
+    for (int shown = 0; shown <= total; ++shown) {
+      EXPECT_FALSE(host.state(ok).enabled) << "OK stays off while counting";
+      game.IQForm_Timer2_Timer();
+      EXPECT_EQ(host.text(Window::IQForm, Control::Label1), U16(std::to_string(shown)));
+    }
+    EXPECT_TRUE(host.state(ok).enabled);
+    EXPECT_TRUE(host.state({Window::IQForm, Control::Timer1}).timerRunning);
+    EXPECT_FALSE(host.state({Window::IQForm, Control::Timer2}).timerRunning);
+    game.IQForm_Timer1_Timer();
+    EXPECT_EQ(host.state({Window::IQForm, Control::Label1}).colour, TitlePalette[1]);
+    game.IQForm_Command1_Click();
+    EXPECT_FALSE(host.isOpen(Window::IQForm));
+    EXPECT_TRUE(host.isOpen(Window::StartForm));
+  }
+}
+
+TEST_F(Run, FortyThousandClicksOnOneStageLeaveTheGameWorking) {
+  StartWith(MakeStage(1, {12}, 1, {12}, u"first", 10), true);
+  for (int k = 0; k < 20000; ++k) Click({0, 0});
+  EXPECT_EQ(game.mainForm.ClickCount, 32767);
+  EXPECT_EQ(Label(Control::Label2), u"32767");
+  ClickSolution();
+  EXPECT_EQ(module.IqTotal, 4) << "the largest extra-click penalty";
+  EXPECT_EQ(module.CurrentStage, 2);
+}
+
+TEST_F(Run, IqTotalStopsAtItsLimit) {
+  auto stages = DefaultStages();
+  for (auto& s : stages) s.Points = 30000;
+  ASSERT_TRUE(Start(stages));
+  game.StartIqDiagnosis();
+  ClickSolution();
+  ClickSolution();
+  EXPECT_EQ(module.IqTotal, 32767);
+}
+
+TEST_F(Run, OptionsTakeEffectAtOnceAndShowTheNewLimit) {
+  StartWith(MakeStage(1, {0, 6, 12, 18, 3, 21, 9}, 7, {0, 6, 12, 18, 3, 21, 9}, u"first", 10));
+  host.modalActions[Window::OptionForm] = {[this] {
+    EXPECT_TRUE(host.state({Window::OptionForm, Control::Option1, 0}).checked);
+    game.OptionForm_Option1_Click(1);
+    game.OptionForm_Command1_Click();
+  }};
+  game.mainForm.mnuOption_Click();
+  EXPECT_EQ(host.modals.back().window, Window::JyouhouForm);
+  EXPECT_EQ(host.modals.back().text(Control::Label3), u"10");
+  EXPECT_EQ(host.modals.back().text(Control::Label6), u"2");
+  host.modalActions[Window::OptionForm] = {[this] { game.OptionForm_Option1_Click(2); }};  // then the frame
+  game.mainForm.mnuOption_Click();
+  EXPECT_EQ(module.Difficulty, 2);
+  EXPECT_EQ(module.ClearFactor, 1.0f);
+  game.mainForm.mnuStage_Click();
+  EXPECT_EQ(host.modals.back().text(Control::Label3), u"7");
+}
+
+TEST_F(Run, MenuCommandsOfTheGameWindow) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  game.mainForm.hgd_Click();
+  EXPECT_EQ(host.helpOpened, std::vector<std::string>{(folder.path() / "zelmora.hlp").string()});
+  game.mainForm.mnuVar_Click();
+  EXPECT_EQ(host.modals.back().window, Window::About);
+  host.yesNoAnswers = {MsgResult::No};
+  game.mainForm.mnuEnd_Click();
+  EXPECT_EQ(host.boxes.back().text, u"終了しますか？");
+  EXPECT_FALSE(host.exitCode.has_value());
+  game.mainForm.mnuEnd_Click();
+  EXPECT_EQ(host.exitCode, 0);
+}
+
+TEST_F(Run, StartWindowQuitAsksNothing) {
+  ASSERT_TRUE(Start());
+  game.StartForm_mnuEnd_Click();
+  EXPECT_EQ(host.exitCode, 0);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+}  // namespace
+}  // namespace zelmora
