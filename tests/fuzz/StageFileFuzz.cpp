@@ -1,0 +1,98 @@
+// Fuzzes the stage file: whatever bytes lie on disk, start-up either refuses
+// the file with a message or the game plays its first stage and its replay.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Game.h"
+#include "Module1.h"
+
+namespace {
+
+using namespace zelmora;
+
+// Answers every window at once: modal windows are loaded and closed, message
+// boxes say Yes, and waits move a clock instead of sleeping.
+class QuietHost final : public FormHost {
+ public:
+  Game* game = nullptr;
+  std::chrono::steady_clock::time_point now{};
+  bool mainOpen = false;
+  int depth = 0;
+
+  void showModal(Window w) override {
+    if (depth > 4 || game == nullptr) return;
+    ++depth;
+    game->FormLoad(w);
+    --depth;
+  }
+  void showModeless(Window w) override {
+    if (w == Window::MainForm) mainOpen = true;
+    if (game != nullptr) game->FormLoad(w);
+  }
+  void closeWindow(Window w) override {
+    if (w == Window::MainForm) mainOpen = false;
+  }
+  bool isOpen(Window w) const override { return w != Window::MainForm || mainOpen; }
+  MsgResult messageBox(std::u16string_view, std::u16string_view, MsgButtons b) override {
+    return b == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+  }
+  void setText(ControlId, std::u16string_view) override {}
+  void setTextColour(ControlId, Rgb) override {}
+  void setPicture(ControlId, Picture) override {}
+  void setVisible(ControlId, bool) override {}
+  void setEnabled(ControlId, bool) override {}
+  void setChecked(ControlId, bool) override {}
+  void setItems(ControlId, const std::vector<std::u16string>&) override {}
+  void setTimerRunning(ControlId, bool) override {}
+  void processEvents() override {}
+  void waitEvents(std::chrono::milliseconds span) override { now += span; }
+  void setApplicationTitle(std::u16string_view) override {}
+  void openHelp(const std::string&) override {}
+  void endProgram(int) override {}
+};
+
+class FolderPlatform final : public Platform {
+ public:
+  std::string folder;
+  bool AnotherInstanceRunning() override { return false; }
+  std::string ProgramFolder() override { return folder; }
+};
+
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/zelmora-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FolderPlatform platform;
+  platform.folder = Folder();
+  const std::string file = platform.folder + "/Stage.dat";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    if (size > 0) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  QuietHost host;
+  Module1 module;
+  module.Now = [&host] { return host.now; };
+  Game game(module, host);
+  host.game = &game;
+  if (module.Main(host, platform)) {
+    game.StartGame();
+    for (int tile = 0; tile < 25; ++tile) game.mainForm.Command1_Click(tile);
+    module.RetryCount = 1;
+    module.SolutionMode = true;
+    game.mainForm.LoadStage();
+    game.passwords.ResolvePassword(module.Passwords[35]);
+  }
+  std::remove(file.c_str());
+  return 0;
+}
