@@ -1,0 +1,29 @@
+// The Japanese Gothic every window is drawn in, standing in for the font the
+// windows were laid out with.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+
+namespace zelmora::forms {
+
+// The family the window layouts name. On systems without it, a substitute
+// with Japanese glyphs is registered under this name.
+QString DesignFamily();
+
+// Registers the substitute (IPAPGothic first, then any other Japanese family)
+// and makes the design font at 9 pt the application font. Call once, after
+// the QApplication exists.
+void RegisterFonts();
+
+QFont DesignFont(qreal pointSize, bool bold = false);
+
+// Our substitute runs a little wider than the font the layouts were made
+// with: a label whose text would not fit its box closes up its letters just
+// enough (never by more than a sixth of the font size) instead of losing the
+// end of the text.
+void FitText(QLabel& label);
+
+}  // namespace zelmora::forms

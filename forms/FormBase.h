@@ -1,0 +1,142 @@
+// What every game window shares: its place in the game, the registry of its
+// controls by (control, index), the client area of fixed size, and the way
+// menus switch their items on and off.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QColor>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include "FormHost.h"
+
+class QAction;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace zelmora {
+class Game;
+}
+
+namespace zelmora::forms {
+
+// The windows are laid out in twips; 15 of them make a pixel at 96 dpi.
+constexpr QRect Twips(int x, int y, int width, int height) { return {x / 15, y / 15, width / 15, height / 15}; }
+constexpr QSize TwipsSize(int width, int height) { return {width / 15, height / 15}; }
+
+struct LabelStyle {
+  QColor text = Qt::black;
+  std::optional<QColor> background = std::nullopt;  // none: the window shows through
+  bool border = false;
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  qreal pointSize = 9;
+  bool bold = false;
+};
+
+class FormBase {
+ public:
+  FormBase(Window id, Game& game, QWidget& window);
+  virtual ~FormBase() = default;
+  FormBase(const FormBase&) = delete;
+  FormBase& operator=(const FormBase&) = delete;
+
+  Window id() const { return id_; }
+  QWidget& window() const { return window_; }
+  // The area the layout's coordinates refer to; it excludes the menu bar.
+  QWidget& client() const { return *client_; }
+  QObject* control(Control control, int index = 0) const;
+  std::vector<std::pair<std::pair<Control, int>, QObject*>> controls() const;
+
+  // Menu items follow their menu: a disabled menu disables its items (and so
+  // their shortcuts); enabling it again restores each item's own state.
+  void setControlEnabled(Control control, int index, bool enabled);
+
+  // Stops the window's timers and silences its controls once it is closed,
+  // so nothing reaches the game from a window on its way out.
+  void retire();
+
+  // Set by the host: tells it that the player closed the window by its frame.
+  std::function<void()> closedByPlayer;
+  bool closingByHost = false;
+
+ protected:
+  void setClient(QWidget* client, QSize size, std::optional<QColor> background);
+  template <class T>
+  T* add(Control control, int index, T* object) {
+    controls_[{control, index}] = object;
+    return object;
+  }
+  QLabel* addLabel(Control control, int index, QRect place, const QString& text, const LabelStyle& style,
+                   QWidget* parent = nullptr);
+  QPushButton* addButton(Control control, int index, QRect place, const QString& text, QWidget* parent = nullptr);
+  QTimer* addTimer(Control control, int intervalMs, bool running);
+  QMenu* addMenu(QMenuBar* bar, Control control, const QString& title);
+  QAction* addMenuItem(QMenu* menu, Control control, const QString& text, const QKeySequence& shortcut = {});
+  // Called from the window's closeEvent.
+  void noteClose();
+
+  Game& game_;
+
+ private:
+  struct MenuState {
+    QPointer<QMenu> menu;
+    bool enabled = true;
+  };
+  struct ItemState {
+    QPointer<QAction> action;
+    std::size_t menu = 0;
+    bool enabled = true;
+  };
+  void applyItem(const ItemState& item);
+
+  Window id_;
+  QWidget& window_;
+  QWidget* client_ = nullptr;
+  std::map<std::pair<Control, int>, QPointer<QObject>> controls_;
+  std::vector<MenuState> menus_;
+  std::vector<ItemState> items_;
+};
+
+// A window with a menu bar above its client area.
+class MenuForm : public QMainWindow, public FormBase {
+  Q_OBJECT
+
+ public:
+  MenuForm(Window id, Game& game, QSize clientSize, QColor background, Qt::WindowFlags frame);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// A window without menus; the game shows most of these modally.
+class DialogForm : public QDialog, public FormBase {
+  Q_OBJECT
+
+ public:
+  DialogForm(Window id, Game& game, QWidget* parent, QSize clientSize, std::optional<QColor> background,
+             Qt::WindowFlags frame);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // These dialogs have no cancel button: Escape does not close them.
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Frames of the layouts: a fixed border with only the buttons named.
+Qt::WindowFlags FixedFrame(bool minimizeButton);
+Qt::WindowFlags DialogFrame();
+
+}  // namespace zelmora::forms

@@ -1,0 +1,63 @@
+// Layout of the password dialog; what a password means is the game's business.
+#include "PasswdForm.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Fonts.h"
+#include "Game.h"
+
+namespace zelmora::forms {
+
+PasswordEdit::PasswordEdit(QWidget* parent) : QLineEdit(parent) {
+  setEchoMode(QLineEdit::Password);
+  setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+  // Passwords may be Japanese, so the input method stays available even
+  // though the text is masked.
+  setAttribute(Qt::WA_InputMethodEnabled, true);
+}
+
+void PasswordEdit::keyPressEvent(QKeyEvent* event) {
+  int key = 0;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    key = 13;
+  } else if (!event->text().isEmpty()) {
+    key = event->text().at(0).unicode();
+  }
+  if (key != 0 && onKeyPress && onKeyPress(key)) {
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+PasswdForm::PasswdForm(Game& game, QWidget* parent)
+    : DialogForm(Window::PasswdForm, game, parent, TwipsSize(4620, 1155), QColor(0x00, 0x00, 0xFF), DialogFrame()) {
+  setWindowTitle(QString::fromUtf16(u"パスワード入力"));
+
+  addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
+           {.text = Qt::white, .pointSize = 14.25, .bold = true});
+
+  text1_ = add(Control::Text1, 0, new PasswordEdit(this));
+  text1_->setGeometry(Twips(1680, 240, 2655, 375));
+  text1_->setFont(DesignFont(14.25));
+  QPalette palette = text1_->palette();
+  palette.setColor(QPalette::Base, Qt::black);
+  palette.setColor(QPalette::Text, Qt::white);
+  text1_->setPalette(palette);
+  text1_->onKeyPress = [this](int key) { return Text1_KeyPress(key); };
+
+  auto* ok = addButton(Control::Command1, 0, Twips(2880, 720, 1455, 375), QStringLiteral("&OK"));
+  ok->setAutoDefault(false);
+  connect(ok, &QPushButton::clicked, this, &PasswdForm::Command1_Click);
+  text1_->setFocus();
+}
+
+void PasswdForm::Command1_Click() { game_.PasswdForm_Command1_Click(text1_->text().toStdU16String()); }
+
+bool PasswdForm::Text1_KeyPress(int key) {
+  return game_.PasswdForm_Text1_KeyPress(key, text1_->text().toStdU16String());
+}
+
+}  // namespace zelmora::forms

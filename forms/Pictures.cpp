@@ -1,0 +1,51 @@
+// Loading and drawing of the compiled-in pictures.
+#include "Pictures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPixmapCache>
+
+namespace zelmora::forms {
+
+QString PictureName(Picture picture) {
+  switch (picture) {
+    case Picture::Blue:
+      return QStringLiteral("tile_blue");
+    case Picture::Red:
+      return QStringLiteral("tile_red");
+    case Picture::Purple:
+      return QStringLiteral("tile_purple");
+  }
+  return QStringLiteral("tile_blue");
+}
+
+QPixmap LoadPicture(const QString& name, qreal devicePixelRatio) {
+  const bool dense = devicePixelRatio > 1.0 && QFile::exists(QStringLiteral(":/%1@2x.png").arg(name));
+  const QString path = dense ? QStringLiteral(":/%1@2x.png").arg(name) : QStringLiteral(":/%1.png").arg(name);
+  QPixmap pixmap;
+  if (!QPixmapCache::find(path, &pixmap)) {
+    pixmap.load(path);
+    QPixmapCache::insert(path, pixmap);
+  }
+  pixmap.setDevicePixelRatio(dense ? 2.0 : 1.0);
+  return pixmap;
+}
+
+void DrawPicture(QPainter& painter, const QRect& target, const QString& name, qreal devicePixelRatio) {
+  const QPixmap pixmap = LoadPicture(name, devicePixelRatio);
+  if (pixmap.isNull()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawPixmap(target, pixmap);
+  painter.restore();
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* file : {":/icon.png", ":/icon@2x.png", ":/icon.svg"}) {
+    if (QFile::exists(QString::fromLatin1(file))) icon.addFile(QString::fromLatin1(file));
+  }
+  return icon;
+}
+
+}  // namespace zelmora::forms

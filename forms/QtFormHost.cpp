@@ -1,0 +1,354 @@
+// Qt side of the window operations. Windows are created when shown and
+// destroyed when closed; a closed window leaves the registry at once, so the
+// game never reaches a window that is on its way out.
+#include "QtFormHost.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include "About.h"
+#include "Fonts.h"
+#include "Game.h"
+#include "HelpWindow.h"
+#include "IQForm.h"
+#include "JyouhouForm.h"
+#include "MainForm.h"
+#include "OptionForm.h"
+#include "PassForm.h"
+#include "PasswdForm.h"
+#include "PictureBox.h"
+#include "Pictures.h"
+#include "SelectForm.h"
+#include "StartForm.h"
+#include "TileButton.h"
+
+namespace zelmora::forms {
+namespace {
+
+std::size_t Slot(Window w) { return static_cast<std::size_t>(w); }
+
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor Colour(Rgb rgb) {
+  return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
+}
+
+// The title, main and result windows open in the middle of the screen; the
+// dialogs are centred on their parent by Qt itself.
+void CentreOnScreen(QWidget& window) {
+  window.adjustSize();
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry())
+                  .topLeft());
+}
+
+bool OwnedByMainForm(Window w) {
+  return w == Window::JyouhouForm || w == Window::OptionForm || w == Window::PasswdForm ||
+         w == Window::SelectForm || w == Window::PassForm || w == Window::About;
+}
+
+}  // namespace
+
+FormBase* CreateForm(Window w, Game& game, QWidget* parent) {
+  switch (w) {
+    case Window::StartForm:
+      return new StartForm(game);
+    case Window::MainForm:
+      return new MainForm(game);
+    case Window::JyouhouForm:
+      return new JyouhouForm(game, parent);
+    case Window::OptionForm:
+      return new OptionForm(game, parent);
+    case Window::PasswdForm:
+      return new PasswdForm(game, parent);
+    case Window::SelectForm:
+      return new SelectForm(game, parent);
+    case Window::PassForm:
+      return new PassForm(game, parent);
+    case Window::IQForm:
+      return new IQForm(game);
+    case Window::About:
+      return new About(game, parent);
+  }
+  return nullptr;
+}
+
+QtFormHost::QtFormHost() {
+  // Several runs close the game window before they open the title window;
+  // the program ends where the game says so, not when no window is open.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtFormHost::~QtFormHost() {
+  delete help_.data();
+  for (Entry& entry : open_) {
+    if (!entry.widget) continue;
+    entry.form->closedByPlayer = nullptr;
+    entry.form->retire();
+    delete entry.widget.data();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void QtFormHost::attach(Game& game) { game_ = &game; }
+
+FormBase* QtFormHost::form(Window w) const {
+  const Entry& entry = open_[Slot(w)];
+  return entry.widget ? entry.form : nullptr;
+}
+
+HelpWindow* QtFormHost::helpWindow() const { return help_.data(); }
+
+bool QtFormHost::isOpen(Window w) const { return form(w) != nullptr; }
+
+QWidget* QtFormHost::dialogParent() const {
+  if (FormBase* main = form(Window::MainForm)) return &main->window();
+  return messageParent();
+}
+
+QWidget* QtFormHost::messageParent() const {
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    if (FormBase* open = form(*it); open && open->window().isVisible()) return &open->window();
+  }
+  return nullptr;
+}
+
+FormBase* QtFormHost::open(Window w, bool modal) {
+  QWidget* parent = OwnedByMainForm(w) ? dialogParent() : nullptr;
+  FormBase* created = CreateForm(w, *game_, parent);
+  QWidget& window = created->window();
+  if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
+  if (!parent) CentreOnScreen(window);
+  created->closedByPlayer = [this, w] { closedByPlayer(w); };
+  open_[Slot(w)] = {created, &window, modal};
+  order_.push_back(w);
+  return created;
+}
+
+void QtFormHost::forget(Window w) {
+  open_[Slot(w)] = {};
+  order_.erase(std::remove(order_.begin(), order_.end(), w), order_.end());
+}
+
+void QtFormHost::showModal(Window w) {
+  if (ended_ || !game_ || isOpen(w)) return;
+  FormBase* created = open(w, true);
+  QPointer<QWidget> window = &created->window();
+  game_->FormLoad(w);
+  auto* dialog = qobject_cast<QDialog*>(window.data());
+  if (dialog && isOpen(w) && !ended_) dialog->exec();
+  if (open_[Slot(w)].widget == window) forget(w);
+  if (window) {
+    created->retire();
+    delete window.data();
+  }
+}
+
+void QtFormHost::showModeless(Window w) {
+  if (ended_ || !game_) return;
+  if (FormBase* already = form(w)) {
+    already->window().raise();
+    return;
+  }
+  FormBase* created = open(w, false);
+  QPointer<QWidget> window = &created->window();
+  game_->FormLoad(w);
+  if (window && isOpen(w) && !ended_) window->show();
+}
+
+void QtFormHost::closeWindow(Window w) {
+  FormBase* closing = form(w);
+  const bool modal = open_[Slot(w)].modal;
+  forget(w);
+  if (!closing) return;
+  closing->retire();
+  closing->closingByHost = true;
+  auto* dialog = qobject_cast<QDialog*>(&closing->window());
+  if (modal && dialog) {
+    dialog->done(QDialog::Accepted);
+  } else {
+    closing->window().close();
+  }
+  wake();
+}
+
+void QtFormHost::closedByPlayer(Window w) {
+  FormBase* closing = form(w);
+  if (!closing) return;
+  closing->retire();
+  forget(w);
+  wake();
+  const bool anyOpen = std::any_of(open_.begin(), open_.end(), [](const Entry& e) { return !e.widget.isNull(); });
+  if (!anyOpen) endProgram(0);
+}
+
+void QtFormHost::wake() {
+  for (QEventLoop* loop : waits_) loop->quit();
+}
+
+MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) {
+  const MsgResult declined = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+  if (ended_) return declined;
+  QMessageBox box(messageParent());
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(Q(title));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Q(text));
+  QPushButton* yes = nullptr;
+  if (buttons == MsgButtons::YesNo) {
+    yes = box.addButton(QString::fromUtf16(u"はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf16(u"いいえ(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+  } else {
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+  }
+  box.exec();
+  if (ended_ || !yes) return declined;
+  return box.clickedButton() == yes ? MsgResult::Yes : MsgResult::No;
+}
+
+QObject* QtFormHost::find(ControlId id) const {
+  FormBase* owner = form(id.window);
+  if (!owner) return nullptr;
+  if (id.control == Control::Form) return &owner->window();
+  return owner->control(id.control, id.index);
+}
+
+void QtFormHost::setText(ControlId id, std::u16string_view text) {
+  QObject* object = find(id);
+  const QString value = Q(text);
+  if (id.control == Control::Form) {
+    if (auto* window = qobject_cast<QWidget*>(object)) window->setWindowTitle(value);
+  } else if (auto* label = qobject_cast<QLabel*>(object)) {
+    label->setText(value);
+    FitText(*label);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setText(value);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+    edit->setText(value);
+  } else if (auto* menu = qobject_cast<QMenu*>(object)) {
+    menu->setTitle(value);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setText(value);
+  }
+}
+
+void QtFormHost::setTextColour(ControlId id, Rgb colour) {
+  auto* widget = qobject_cast<QWidget*>(find(id));
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, Colour(colour));
+  palette.setColor(QPalette::ButtonText, Colour(colour));
+  palette.setColor(QPalette::Text, Colour(colour));
+  widget->setPalette(palette);
+}
+
+void QtFormHost::setPicture(ControlId id, Picture picture) {
+  QObject* object = find(id);
+  if (auto* tile = qobject_cast<TileButton*>(object)) {
+    tile->setPicture(picture);
+  } else if (auto* box = qobject_cast<PictureBox*>(object)) {
+    box->setPictureName(PictureName(picture));
+  }
+}
+
+void QtFormHost::setVisible(ControlId id, bool visible) {
+  QObject* object = find(id);
+  if (auto* menu = qobject_cast<QMenu*>(object)) {
+    menu->menuAction()->setVisible(visible);
+  } else if (auto* widget = qobject_cast<QWidget*>(object)) {
+    widget->setVisible(visible);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setVisible(visible);
+  }
+}
+
+void QtFormHost::setEnabled(ControlId id, bool enabled) {
+  if (FormBase* owner = form(id.window)) owner->setControlEnabled(id.control, id.index, enabled);
+}
+
+void QtFormHost::setChecked(ControlId id, bool checked) {
+  QObject* object = find(id);
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setChecked(checked);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setChecked(checked);
+  }
+}
+
+void QtFormHost::setItems(ControlId id, const std::vector<std::u16string>& items) {
+  auto* combo = qobject_cast<QComboBox*>(find(id));
+  if (!combo) return;
+  combo->clear();
+  for (const std::u16string& item : items) combo->addItem(Q(item));
+  combo->setCurrentIndex(-1);
+}
+
+void QtFormHost::setTimerRunning(ControlId id, bool running) {
+  auto* timer = qobject_cast<QTimer*>(find(id));
+  if (!timer) return;
+  if (running) {
+    if (!timer->isActive()) timer->start();
+  } else {
+    timer->stop();
+  }
+}
+
+void QtFormHost::processEvents() { QCoreApplication::processEvents(); }
+
+void QtFormHost::waitEvents(std::chrono::milliseconds span) {
+  if (ended_) return;
+  // A local loop sleeps until the timer or the next event: the replay's waits
+  // cost no processor time.
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(std::max(span, std::chrono::milliseconds(0)));
+  waits_.push_back(&loop);
+  loop.exec();
+  waits_.erase(std::remove(waits_.begin(), waits_.end(), &loop), waits_.end());
+}
+
+void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(Q(title)); }
+
+void QtFormHost::openHelp(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  if (!QFileInfo(file).isFile()) {
+    messageBox(u"ヘルプファイル「" + file.toStdU16String() + u"」が見つかりません。", u"Zelmora", MsgButtons::Ok);
+    return;
+  }
+  if (!help_) help_ = new HelpWindow();
+  help_->openContents(QFileInfo(file).absoluteFilePath());
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void QtFormHost::endProgram(int exitCode) {
+  if (!ended_) exitCode_ = exitCode;
+  ended_ = true;
+  wake();
+  QCoreApplication::exit(exitCode_);
+}
+
+}  // namespace zelmora::forms

@@ -1,0 +1,36 @@
+// Layout of the stage select; the game fills the list and reads the choice.
+#include "SelectForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Fonts.h"
+#include "Game.h"
+
+namespace zelmora::forms {
+
+SelectForm::SelectForm(Game& game, QWidget* parent)
+    : DialogForm(Window::SelectForm, game, parent, TwipsSize(3930, 1350), QColor(0xFF, 0xFF, 0xC0), DialogFrame()) {
+  setWindowTitle(QString::fromUtf16(u"ステージセレクト"));
+
+  addLabel(Control::Label1, 0, Twips(240, 120, 3495, 375), QString::fromUtf16(u"遊びたいステージを選んでください。"),
+           {.text = Qt::white, .background = Qt::black, .border = true, .alignment = Qt::AlignCenter, .pointSize = 12});
+
+  // Not editable: the player can only pick one of the listed stages.
+  combo1_ = add(Control::combo1, 0, new QComboBox(this));
+  combo1_->setEditable(false);
+  combo1_->setGeometry(Twips(360, 720, 1695, 360));
+  combo1_->setFont(DesignFont(12));
+  combo1_->setPalette(QApplication::palette(combo1_));
+  combo1_->setMaxVisibleItems(12);
+
+  auto* ok = addButton(Control::Command1, 0, Twips(2160, 720, 1455, 375), QStringLiteral("&OK"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &SelectForm::Command1_Click);
+}
+
+void SelectForm::Command1_Click() { game_.SelectForm_Command1_Click(combo1_->currentText().toStdU16String()); }
+
+}  // namespace zelmora::forms

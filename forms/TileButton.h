@@ -1,0 +1,44 @@
+// One tile of the board: a button that shows a tile picture, can be played
+// with the keyboard and tells assistive technology where it is and its colour.
+#pragma once
+
+#include <QAbstractButton>
+
+#include "FormHost.h"
+
+namespace zelmora::forms {
+
+class TileButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  // Tile `index` sits in column index / 5 and row index % 5.
+  TileButton(int index, QWidget* parent);
+
+  int index() const { return index_; }
+  int row() const { return index_ % 5; }
+  int column() const { return index_ / 5; }
+  Picture picture() const { return picture_; }
+  void setPicture(Picture picture);
+
+  QSize sizeHint() const override;
+
+ signals:
+  // The player asked with an arrow key for the neighbouring tile.
+  void moveRequested(int rowStep, int columnStep);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void describe();
+
+  int index_;
+  Picture picture_ = Picture::Blue;
+};
+
+// "1行目 2列目 青": what a screen reader says for a tile.
+QString TileDescription(int index, Picture picture);
+
+}  // namespace zelmora::forms

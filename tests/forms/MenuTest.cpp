@@ -1,0 +1,232 @@
+// The menus of the game window in both modes, the replay that locks them,
+// the quit commands, closing windows by their frame, help and version box.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "BuildSettings.h"
+#include "HelpWindow.h"
+#include "PictureBox.h"
+#include "TestSupport.h"
+#include "TileButton.h"
+
+namespace zelmora::forms::test {
+namespace {
+
+const QString kInfo = QString::fromUtf16(u"ステージ情報");
+const QString kYes = QString::fromUtf16(u"はい(&Y)");
+const QString kNo = QString::fromUtf16(u"いいえ(&N)");
+
+class Menus : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.start()); }
+
+  void startRun(Control button) {
+    script.expect(kInfo, [this](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+    Click(s.control(Window::StartForm, button));
+    ASSERT_TRUE(script.finished());
+    ASSERT_TRUE(s.host.isOpen(Window::MainForm));
+  }
+
+  bool enabled(Control c) const { return s.get<QAction>(Window::MainForm, c)->isEnabled(); }
+  bool menuEnabled() const { return s.get<QMenu>(Window::MainForm, Control::mnuMenu)->menuAction()->isEnabled(); }
+
+  Session s;
+  ModalScript script;
+};
+
+struct KeyCase {
+  Qt::Key key;
+  const char16_t* title;
+};
+
+TEST_F(Menus, FunctionKeysOpenTheirDialogsInGameMode) {
+  startRun(Control::Command1);
+  EXPECT_TRUE(menuEnabled());
+  for (Control c : {Control::mnuRestart, Control::mnuStage, Control::mnuOption, Control::mnuEnd}) {
+    EXPECT_TRUE(enabled(c)) << static_cast<int>(c);
+  }
+  const KeyCase cases[] = {
+      {Qt::Key_F1, u"パスワード入力"}, {Qt::Key_F2, u"ステージ情報"}, {Qt::Key_F4, u"オプション設定"}};
+  for (const KeyCase& c : cases) {
+    // Closed through the frame: nothing else follows.
+    script.expect(Str(c.title), [](QWidget* modal) { modal->close(); });
+    PressKey(s, Window::MainForm, c.key);
+    EXPECT_TRUE(script.finished()) << Str(c.title).toStdString();
+  }
+  EXPECT_EQ(script.seen().size(), 4u);
+  EXPECT_TRUE(s.host.isOpen(Window::MainForm));
+  EXPECT_FALSE(s.host.ended());
+}
+
+TEST_F(Menus, IqModeTurnsOffContinueAndOptionsAndCyclesTheStageLabel) {
+  startRun(Control::Command2);
+  EXPECT_TRUE(menuEnabled());
+  EXPECT_FALSE(enabled(Control::mnuRestart));
+  EXPECT_FALSE(enabled(Control::mnuOption));
+  EXPECT_TRUE(enabled(Control::mnuStage));
+  PressKey(s, Window::MainForm, Qt::Key_F1);
+  PressKey(s, Window::MainForm, Qt::Key_F4);
+  EXPECT_EQ(script.seen().size(), 1u) << "F1 and F4 must do nothing";
+
+  script.expect(kInfo, [this](QWidget*) {
+    EXPECT_EQ(s.text(Window::JyouhouForm, Control::Label3), QString::fromUtf16(u"∞"));
+    Click(s.control(Window::JyouhouForm, Control::Command1));
+  });
+  PressKey(s, Window::MainForm, Qt::Key_F2);
+  EXPECT_TRUE(script.finished());
+
+  auto* label = s.get<QLabel>(Window::MainForm, Control::Label1);
+  EXPECT_TRUE(s.get<QTimer>(Window::MainForm, Control::Timer1)->isActive());
+  const QColor first = label->palette().color(QPalette::WindowText);
+  EXPECT_TRUE(WaitFor([&] { return label->palette().color(QPalette::WindowText) != first; }));
+}
+
+TEST_F(Menus, TheReplayLocksTheMenuAndRetryUntilItEnds) {
+  startRun(Control::Command1);
+  const StageRecord stage = s.module.StageRec;
+  bool checked = false;
+  script
+      .expect(QString::fromUtf16(u"パスワード入力"),
+              [&](QWidget*) {
+                auto* text1 = s.control(Window::PasswdForm, Control::Text1);
+                Type(qobject_cast<QWidget*>(text1), Str(kReplayCode));
+                QTest::keyClick(qobject_cast<QWidget*>(text1), Qt::Key_Return);
+              })
+      .expect(QStringLiteral("Zelmora"), [&](QWidget* box) {
+        ClickButton(box, kYes);
+      });
+  // Looked at while the replay waits between its moves.
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(WaitFor([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }));
+    EXPECT_FALSE(menuEnabled());
+    for (Control c : {Control::mnuRestart, Control::mnuStage, Control::mnuOption, Control::mnuEnd}) {
+      EXPECT_FALSE(enabled(c)) << static_cast<int>(c);
+    }
+    EXPECT_TRUE(enabled(Control::hgd));
+    EXPECT_FALSE(s.get<QPushButton>(Window::MainForm, Control::Command3)->isEnabled());
+    EXPECT_TRUE(s.get<QPushButton>(Window::MainForm, Control::Command2)->isEnabled());
+    for (int i = 0; i < 25; ++i) {
+      EXPECT_TRUE(s.get<TileButton>(Window::MainForm, Control::Command1, i)->isHidden());
+      EXPECT_FALSE(s.get<PictureBox>(Window::MainForm, Control::Image1, i)->isHidden());
+    }
+    PressKey(s, Window::MainForm, Qt::Key_F1);
+    PressKey(s, Window::MainForm, Qt::Key_F2);
+    checked = true;
+  });
+  PressKey(s, Window::MainForm, Qt::Key_F1);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(script.seen().size(), 3u) << "no dialog may open during the replay";
+
+  EXPECT_TRUE(menuEnabled());
+  for (Control c : {Control::mnuRestart, Control::mnuStage, Control::mnuOption, Control::mnuEnd}) {
+    EXPECT_TRUE(enabled(c)) << static_cast<int>(c);
+  }
+  EXPECT_TRUE(s.get<QPushButton>(Window::MainForm, Control::Command3)->isEnabled());
+  EXPECT_EQ(s.text(Window::MainForm, Control::Label2), QStringLiteral("0"));
+  for (int i = 0; i < 25; ++i) {
+    auto* tile = s.get<TileButton>(Window::MainForm, Control::Command1, i);
+    EXPECT_FALSE(tile->isHidden());
+    EXPECT_TRUE(s.get<PictureBox>(Window::MainForm, Control::Image1, i)->isHidden());
+    EXPECT_EQ(tile->picture(), stage.Cells[static_cast<std::size_t>(i)] == kBlue ? Picture::Blue : Picture::Red);
+  }
+}
+
+TEST_F(Menus, ClosingTheGameWindowDuringTheReplayStopsItAndEndsTheProgram) {
+  startRun(Control::Command1);
+  script
+      .expect(QString::fromUtf16(u"パスワード入力"),
+              [&](QWidget*) {
+                auto* text1 = qobject_cast<QWidget*>(s.control(Window::PasswdForm, Control::Text1));
+                Type(text1, Str(kReplayCode));
+                QTest::keyClick(text1, Qt::Key_Return);
+              })
+      .expect(QStringLiteral("Zelmora"), [&](QWidget* box) { ClickButton(box, kYes); });
+  bool closedAtOnce = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(WaitFor([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }));
+    s.form(Window::MainForm)->window().close();
+    closedAtOnce = !s.host.isOpen(Window::MainForm);
+  });
+  PressKey(s, Window::MainForm, Qt::Key_F1);
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_TRUE(s.host.ended());
+  EXPECT_EQ(s.host.exitCode(), 0);
+  EXPECT_FALSE(s.module.SolutionMode);
+  ResetEventLoops();
+}
+
+TEST_F(Menus, QuittingFromTheTitleAsksNothing) {
+  s.get<QAction>(Window::StartForm, Control::mnuEnd)->trigger();
+  EXPECT_TRUE(s.host.ended());
+  EXPECT_EQ(s.host.exitCode(), 0);
+  EXPECT_TRUE(script.seen().empty());
+  ResetEventLoops();
+}
+
+TEST_F(Menus, QuittingFromTheGameWindowAsksFirst) {
+  startRun(Control::Command1);
+  const QString question = QString::fromUtf16(u"終了しますか？");
+  script.message(QStringLiteral("Zelmora"), question, kNo);
+  s.get<QAction>(Window::MainForm, Control::mnuEnd)->trigger();
+  EXPECT_FALSE(s.host.ended());
+  script.message(QStringLiteral("Zelmora"), question, kYes);
+  s.get<QAction>(Window::MainForm, Control::mnuEnd)->trigger();
+  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(s.host.ended());
+  EXPECT_EQ(s.host.exitCode(), 0);
+  ResetEventLoops();
+}
+
+TEST_F(Menus, ClosingTheLastWindowByItsFrameEndsTheProgram) {
+  s.form(Window::StartForm)->window().close();
+  EXPECT_FALSE(s.host.isOpen(Window::StartForm));
+  EXPECT_TRUE(s.host.ended());
+  EXPECT_EQ(s.host.exitCode(), 0);
+  ResetEventLoops();
+}
+
+TEST_F(Menus, TheHelpCommandOpensTheHelpFileAtItsContents) {
+  startRun(Control::Command1);
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->windowTitle(), QString::fromUtf16(u"Zelmora ヘルプ"));
+  EXPECT_TRUE(help->toPlainText().contains(QString::fromUtf16(u"Zelmora ヘルプ")));
+  // The help window is no game window: closing it ends nothing.
+  help->close();
+  EXPECT_FALSE(s.host.ended());
+}
+
+TEST_F(Menus, AMissingHelpFileIsToldNotFatal) {
+  startRun(Control::Command1);
+  ASSERT_TRUE(QFile::remove(QDir(s.folder()).filePath(QStringLiteral("zelmora.hlp"))));
+  script.message(QStringLiteral("Zelmora"),
+                 QString::fromUtf16(u"ヘルプファイル「") + QString::fromStdString(s.module.HelpFile) +
+                     QString::fromUtf16(u"」が見つかりません。"),
+                 QStringLiteral("OK"));
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(s.host.helpWindow(), nullptr);
+  EXPECT_TRUE(s.host.isOpen(Window::MainForm));
+}
+
+TEST_F(Menus, TheVersionBoxSitsOnTheGameWindow) {
+  startRun(Control::Command1);
+  script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* modal) {
+    EXPECT_EQ(modal->parentWidget(), &s.form(Window::MainForm)->window());
+    EXPECT_EQ(s.text(Window::About, Control::Label3), QStringLiteral("Zelmora Project"));
+    Click(s.control(Window::About, Control::Command1));
+  });
+  s.get<QAction>(Window::MainForm, Control::mnuVar)->trigger();
+  EXPECT_TRUE(script.finished());
+  EXPECT_FALSE(s.host.isOpen(Window::About));
+}
+
+}  // namespace
+}  // namespace zelmora::forms::test

@@ -1,0 +1,131 @@
+// Helpers of the window tests.
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace zelmora::forms::test {
+
+QString Str(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Session::Session()
+    : platform(QDir(dir_.path()).filePath(QStringLiteral("zelmora.lock")), dir_.path()), game(module, host) {
+  host.attach(game);
+  for (const char* name : {"Stage.dat", "zelmora.hlp"}) {
+    const QString from = QStringLiteral(ZELMORA_DATA_DIR "/%1").arg(QString::fromLatin1(name));
+    QFile::copy(from, QDir(dir_.path()).filePath(QString::fromLatin1(name)));
+  }
+}
+
+Session::~Session() = default;
+
+bool Session::start() { return module.Main(host, platform); }
+
+QObject* Session::control(Window w, Control c, int index) const {
+  FormBase* owner = host.form(w);
+  if (!owner) return nullptr;
+  if (c == Control::Form) return &owner->window();
+  return owner->control(c, index);
+}
+
+QString Session::text(Window w, Control c, int index) const {
+  QObject* object = control(w, c, index);
+  if (auto* label = qobject_cast<QLabel*>(object)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) return button->text();
+  return QStringLiteral("<no control>");
+}
+
+ModalScript::ModalScript() {
+  timer_.setInterval(10);
+  connect(&timer_, &QTimer::timeout, this, &ModalScript::poll);
+  timer_.start();
+}
+
+ModalScript::~ModalScript() = default;
+
+ModalScript& ModalScript::expect(const QString& title, Action action) {
+  steps_.push_back({title, std::move(action)});
+  return *this;
+}
+
+ModalScript& ModalScript::message(const QString& title, const QString& text, const QString& button) {
+  return expect(title, [text, button](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << "not a message box";
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    ClickButton(box, button);
+  });
+}
+
+void ModalScript::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == last_ || !modal->isVisible()) return;
+  last_ = modal;
+  const QString title = modal->windowTitle();
+  seen_.push_back(title);
+  if (steps_.empty() || steps_.front().title != title) {
+    ADD_FAILURE() << "unexpected modal window \"" << title.toStdString() << "\"";
+    modal->close();
+    return;
+  }
+  Action action = std::move(steps_.front().action);
+  steps_.pop_front();
+  // The answer may open the next modal window, whose loop then runs inside
+  // it; a timer is never fired again while its own slot runs, so the answer
+  // goes through a timer of its own.
+  QPointer<QWidget> target = modal;
+  QTimer::singleShot(0, this, [action = std::move(action), target] {
+    if (target) action(target);
+  });
+}
+
+void ClickButton(QWidget* parent, const QString& text) {
+  for (auto* button : parent->findChildren<QAbstractButton*>()) {
+    if (button->text() == text && button->isVisible()) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no button \"" << text.toStdString() << "\"";
+  parent->close();
+}
+
+void Click(QObject* control) {
+  auto* widget = qobject_cast<QWidget*>(control);
+  ASSERT_NE(widget, nullptr);
+  QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+void PressKey(const Session& session, Window w, Qt::Key key) {
+  FormBase* form = session.form(w);
+  ASSERT_NE(form, nullptr);
+  QWidget& window = form->window();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, key);
+}
+
+void ResetEventLoops() {
+  // QCoreApplication::exit leaves every later loop returning at once until
+  // the application's own loop has run again.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+bool WaitFor(const std::function<bool()>& done, int limitMs) { return QTest::qWaitFor(done, limitMs); }
+
+}  // namespace zelmora::forms::test

@@ -1,0 +1,105 @@
+// Shared pieces of the window tests: a game started in a folder of its own,
+// a script that answers modal windows, and short ways to reach controls.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "FormBase.h"
+#include "Game.h"
+#include "Module1.h"
+#include "QtFormHost.h"
+#include "QtPlatform.h"
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace zelmora::forms::test {
+
+QString Str(std::u16string_view text);
+
+// A whole game in a temporary program folder holding copies of the shipped
+// Stage.dat and help file, with a lock file of its own.
+class Session {
+ public:
+  Session();
+  ~Session();
+
+  // Runs start-up; the title window is then open.
+  bool start();
+
+  QString folder() const { return dir_.path(); }
+  FormBase* form(Window w) const { return host.form(w); }
+  QObject* control(Window w, Control c, int index = 0) const;
+  template <class T>
+  T* get(Window w, Control c, int index = 0) const {
+    return qobject_cast<T*>(control(w, c, index));
+  }
+  QString text(Window w, Control c, int index = 0) const;
+
+ private:
+  QTemporaryDir dir_;
+
+ public:
+  QtPlatform platform;
+  Module1 module;
+  QtFormHost host;
+  Game game;
+};
+
+// Answers the modal windows that open while a test plays, one step for each,
+// in order. A step names the title it expects; any other modal window is a
+// failure and is closed so that the test can go on.
+class ModalScript : public QObject {
+ public:
+  using Action = std::function<void(QWidget* modal)>;
+
+  ModalScript();
+  ~ModalScript() override;
+
+  ModalScript& expect(const QString& title, Action action);
+  // A message box with this title and text, answered with the button whose
+  // text is `button`.
+  ModalScript& message(const QString& title, const QString& text, const QString& button);
+
+  bool finished() const { return steps_.empty(); }
+  const std::vector<QString>& seen() const { return seen_; }
+
+ private:
+  struct Step {
+    QString title;
+    Action action;
+  };
+  void poll();
+
+  QTimer timer_;
+  std::deque<Step> steps_;
+  std::vector<QString> seen_;
+  QPointer<QWidget> last_;
+};
+
+// Clicks the button of `parent` whose text is `text`.
+void ClickButton(QWidget* parent, const QString& text);
+// Clicks a control of a window with the mouse.
+void Click(QObject* control);
+// Types `text` into a widget as key presses, any characters.
+void Type(QWidget* widget, const QString& text);
+// A key pressed while window `w` is the active window, as shortcuts need.
+void PressKey(const Session& session, Window w, Qt::Key key);
+// After a test has ended the program, lets later event loops run again.
+void ResetEventLoops();
+// Handles events until `done` holds or `limit` has passed.
+bool WaitFor(const std::function<bool()>& done, int limitMs = 20000);
+
+}  // namespace zelmora::forms::test
