@@ -38,9 +38,10 @@ bench_stop() {
   wait "$RUN_PID" 2>/dev/null || true
 }
 
-# Waits until a window of the given title is mapped.
+# Waits until a window of the given title is mapped. (xdotool's own --sync
+# polls only twice a second, far too coarse for a start-up time.)
 bench_wait_window() {
-  xdotool search --sync --onlyvisible --name "$1" >/dev/null
+  until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do sleep 0.002; done
 }
 
 median() {

@@ -21,15 +21,17 @@ keys_to() {
   shift
   local id
   id=$(xdotool search --sync --onlyvisible --name "$title" | head -n 1)
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  xdotool key --window "$id" --delay 50 "$@"
+  xdotool windowfocus "$id"
+  sleep 0.2
+  xdotool key --delay 50 "$@"
 }
 type_to() {
   local id
   id=$(xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   xdotool windowfocus "$id"
-  xdotool type --window "$id" --delay 50 "$2"
-  xdotool key --window "$id" Return
+  sleep 0.2
+  xdotool type --delay 50 "$2"
+  xdotool key Return
 }
 
 share() {  # ticks, seconds
@@ -54,6 +56,8 @@ keys_to '^Zelmora$' F1
 type_to '^パスワード入力$' "$code"
 sleep 0.5
 xdotool key y  # 答えを見ますか？ -> はい
+sleep 3
+import -window root "$BENCH_TMP/replay.png" 2>/dev/null && cp "$BENCH_TMP/replay.png" "${ZELMORA_BENCH_SHOT:-/dev/null}" 2>/dev/null || true
 c0=$(cpu_ticks "$RUN_PID"); w0=$(date +%s%N)
 sleep 30       # 15 moves, two seconds each
 c1=$(cpu_ticks "$RUN_PID"); w1=$(date +%s%N)

@@ -24,19 +24,19 @@ int Preference(const QString& family) {
 
 }  // namespace
 
-QString DesignFamily() { return QString::fromUtf16(u"ＭＳ Ｐゴシック"); }
+QString GameFamily() { return QString::fromUtf16(u"ＭＳ Ｐゴシック"); }
 
 void RegisterFonts() {
   QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
-  families.removeAll(DesignFamily());
+  families.removeAll(GameFamily());
   std::stable_sort(families.begin(), families.end(),
                    [](const QString& a, const QString& b) { return Preference(a) < Preference(b); });
-  if (!families.isEmpty()) QFont::insertSubstitutions(DesignFamily(), families);
-  QApplication::setFont(DesignFont(9));
+  if (!families.isEmpty()) QFont::insertSubstitutions(GameFamily(), families);
+  QApplication::setFont(GameFont(9));
 }
 
-QFont DesignFont(qreal pointSize, bool bold) {
-  QFont font(DesignFamily());
+QFont GameFont(qreal pointSize, bool bold) {
+  QFont font(GameFamily());
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;

@@ -11,14 +11,14 @@ namespace zelmora::forms {
 
 // The family the window layouts name. On systems without it, a substitute
 // with Japanese glyphs is registered under this name.
-QString DesignFamily();
+QString GameFamily();
 
 // Registers the substitute (IPAPGothic first, then any other Japanese family)
-// and makes the design font at 9 pt the application font. Call once, after
+// and makes the game font at 9 pt the application font. Call once, after
 // the QApplication exists.
 void RegisterFonts();
 
-QFont DesignFont(qreal pointSize, bool bold = false);
+QFont GameFont(qreal pointSize, bool bold = false);
 
 // Our substitute runs a little wider than the font the layouts were made
 // with: a label whose text would not fit its box closes up its letters just

@@ -35,14 +35,6 @@ QObject* FormBase::control(Control control, int index) const {
   return found == controls_.end() ? nullptr : found->second.data();
 }
 
-std::vector<std::pair<std::pair<Control, int>, QObject*>> FormBase::controls() const {
-  std::vector<std::pair<std::pair<Control, int>, QObject*>> all;
-  for (const auto& [key, object] : controls_) {
-    if (object) all.emplace_back(key, object.data());
-  }
-  return all;
-}
-
 void FormBase::setClient(QWidget* client, QSize size, std::optional<QColor> background) {
   client_ = client;
   client->setFixedSize(size);
@@ -58,7 +50,7 @@ QLabel* FormBase::addLabel(Control control, int index, QRect place, const QStrin
                            QWidget* parent) {
   auto* label = new QLabel(text, parent ? parent : client_);
   label->setGeometry(place);
-  label->setFont(DesignFont(style.pointSize, style.bold));
+  label->setFont(GameFont(style.pointSize, style.bold));
   label->setAlignment(style.alignment);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, style.text);

@@ -58,7 +58,6 @@ class FormBase {
   // The area the layout's coordinates refer to; it excludes the menu bar.
   QWidget& client() const { return *client_; }
   QObject* control(Control control, int index = 0) const;
-  std::vector<std::pair<std::pair<Control, int>, QObject*>> controls() const;
 
   // Menu items follow their menu: a disabled menu disables its items (and so
   // their shortcuts); enabling it again restores each item's own state.

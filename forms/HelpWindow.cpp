@@ -8,7 +8,6 @@
 namespace zelmora::forms {
 
 HelpWindow::HelpWindow() : QTextBrowser(nullptr) {
-  setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   setOpenExternalLinks(false);
   setOpenLinks(true);

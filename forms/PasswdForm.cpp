@@ -41,7 +41,7 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
 
   text1_ = add(Control::Text1, 0, new PasswordEdit(this));
   text1_->setGeometry(Twips(1680, 240, 2655, 375));
-  text1_->setFont(DesignFont(14.25));
+  text1_->setFont(GameFont(14.25));
   QPalette palette = text1_->palette();
   palette.setColor(QPalette::Base, Qt::black);
   palette.setColor(QPalette::Text, Qt::white);

@@ -23,9 +23,11 @@ void PictureBox::paintEvent(QPaintEvent*) {
   DrawPicture(painter, rect(), name_, devicePixelRatioF());
   if (border_) {
     // A one-pixel line keeps the tiles of the replayed board apart.
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect r = rect();
+    painter.fillRect(r.x(), r.y(), r.width(), 1, Qt::black);
+    painter.fillRect(r.x(), r.bottom(), r.width(), 1, Qt::black);
+    painter.fillRect(r.x(), r.y(), 1, r.height(), Qt::black);
+    painter.fillRect(r.right(), r.y(), 1, r.height(), Qt::black);
   }
 }
 

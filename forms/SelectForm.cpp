@@ -22,7 +22,7 @@ SelectForm::SelectForm(Game& game, QWidget* parent)
   combo1_ = add(Control::combo1, 0, new QComboBox(this));
   combo1_->setEditable(false);
   combo1_->setGeometry(Twips(360, 720, 1695, 360));
-  combo1_->setFont(DesignFont(12));
+  combo1_->setFont(GameFont(12));
   combo1_->setPalette(QApplication::palette(combo1_));
   combo1_->setMaxVisibleItems(12);
 

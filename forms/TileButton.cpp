@@ -7,6 +7,17 @@
 #include "Pictures.h"
 
 namespace zelmora::forms {
+namespace {
+
+// A one-pixel outline just inside `r`.
+void Frame(QPainter& painter, const QRect& r, const QColor& colour) {
+  painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
+  painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
+}
+
+}  // namespace
 
 QString TileDescription(int index, Picture picture) {
   const char16_t* colour = u"青";
@@ -38,35 +49,27 @@ void TileButton::paintEvent(QPaintEvent*) {
   // The picture fills the button; a pressed tile shifts it by a pixel.
   DrawPicture(painter, down ? r.translated(1, 1) : r, PictureName(picture_), devicePixelRatioF());
   // The pictures are solid squares: the button's own raised edge is what
-  // shows the player where one tile ends and the next begins.
-  const QPoint tl = r.topLeft();
-  const QPoint tr = r.topRight();
-  const QPoint bl = r.bottomLeft();
-  const QPoint br = r.bottomRight();
+  // shows the player where one tile ends and the next begins. Edges are
+  // filled one-pixel rectangles, which stay whole pixels at any scale.
+  const int w = r.width();
+  const int h = r.height();
+  const QColor shadow(0x80, 0x80, 0x80);
   if (down) {
-    painter.setPen(Qt::black);
-    painter.drawRect(r.adjusted(0, 0, -1, -1));
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawLine(tl + QPoint(1, 1), tr + QPoint(-1, 1));
-    painter.drawLine(tl + QPoint(1, 1), bl + QPoint(1, -1));
+    Frame(painter, r, Qt::black);
+    painter.fillRect(1, 1, w - 2, 1, shadow);
+    painter.fillRect(1, 1, 1, h - 2, shadow);
   } else {
-    painter.setPen(Qt::white);
-    painter.drawLine(tl, tr + QPoint(-1, 0));
-    painter.drawLine(tl, bl + QPoint(0, -1));
-    painter.setPen(Qt::black);
-    painter.drawLine(bl, br);
-    painter.drawLine(tr, br);
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawLine(bl + QPoint(1, -1), br + QPoint(-1, -1));
-    painter.drawLine(tr + QPoint(-1, 1), br + QPoint(-1, -1));
+    painter.fillRect(0, 0, w - 1, 1, Qt::white);
+    painter.fillRect(0, 0, 1, h - 1, Qt::white);
+    painter.fillRect(0, h - 1, w, 1, Qt::black);
+    painter.fillRect(w - 1, 0, 1, h, Qt::black);
+    painter.fillRect(1, h - 2, w - 2, 1, shadow);
+    painter.fillRect(w - 2, 1, 1, h - 2, shadow);
   }
   if (hasFocus()) {
     // Black inside white reads on every tile colour.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawRect(r.adjusted(3, 3, -4, -4));
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawRect(r.adjusted(4, 4, -5, -5));
+    Frame(painter, r.adjusted(3, 3, -3, -3), Qt::white);
+    Frame(painter, r.adjusted(4, 4, -4, -4), Qt::black);
   }
 }
 

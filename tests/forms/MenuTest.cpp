@@ -72,6 +72,14 @@ TEST_F(Menus, IqModeTurnsOffContinueAndOptionsAndCyclesTheStageLabel) {
   PressKey(s, Window::MainForm, Qt::Key_F4);
   EXPECT_EQ(script.seen().size(), 1u) << "F1 and F4 must do nothing";
 
+  // Switching the whole menu off and on again keeps each item's own state.
+  s.host.setEnabled({Window::MainForm, Control::mnuMenu}, false);
+  EXPECT_FALSE(enabled(Control::mnuStage));
+  s.host.setEnabled({Window::MainForm, Control::mnuMenu}, true);
+  EXPECT_TRUE(enabled(Control::mnuStage));
+  EXPECT_FALSE(enabled(Control::mnuRestart));
+  EXPECT_FALSE(enabled(Control::mnuOption));
+
   script.expect(kInfo, [this](QWidget*) {
     EXPECT_EQ(s.text(Window::JyouhouForm, Control::Label3), QString::fromUtf16(u"∞"));
     Click(s.control(Window::JyouhouForm, Control::Command1));
@@ -100,8 +108,7 @@ TEST_F(Menus, TheReplayLocksTheMenuAndRetryUntilItEnds) {
         ClickButton(box, kYes);
       });
   // Looked at while the replay waits between its moves.
-  QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(WaitFor([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }));
+  When duringReplay([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }, [&] {
     EXPECT_FALSE(menuEnabled());
     for (Control c : {Control::mnuRestart, Control::mnuStage, Control::mnuOption, Control::mnuEnd}) {
       EXPECT_FALSE(enabled(c)) << static_cast<int>(c);
@@ -147,8 +154,7 @@ TEST_F(Menus, ClosingTheGameWindowDuringTheReplayStopsItAndEndsTheProgram) {
               })
       .expect(QStringLiteral("Zelmora"), [&](QWidget* box) { ClickButton(box, kYes); });
   bool closedAtOnce = false;
-  QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(WaitFor([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }));
+  When duringReplay([&] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); }, [&] {
     s.form(Window::MainForm)->window().close();
     closedAtOnce = !s.host.isOpen(Window::MainForm);
   });

@@ -129,6 +129,13 @@ TEST_F(Play, GivingUpAsksFirstAndYesReturnsToTheTitle) {
   EXPECT_EQ(board(), before);
   EXPECT_EQ(s.text(Window::MainForm, Control::Label2), QStringLiteral("1"));
 
+  // Closing the question by its frame is a No as well.
+  script.expect(QStringLiteral("Zelmora"), [](QWidget* box) { box->close(); });
+  Click(s.control(Window::MainForm, Control::Command2));
+  ASSERT_TRUE(script.finished());
+  EXPECT_TRUE(s.host.isOpen(Window::MainForm));
+  EXPECT_EQ(board(), before);
+
   script.message(QStringLiteral("Zelmora"), question, kYes);
   Click(s.control(Window::MainForm, Control::Command2));
   EXPECT_TRUE(script.finished());

@@ -86,6 +86,18 @@ void ModalScript::poll() {
   });
 }
 
+When::When(std::function<bool()> condition, std::function<void()> action)
+    : condition_(std::move(condition)), action_(std::move(action)) {
+  timer_.setInterval(10);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (fired_ || !condition_()) return;
+    fired_ = true;
+    timer_.stop();
+    action_();
+  });
+  timer_.start();
+}
+
 void ClickButton(QWidget* parent, const QString& text) {
   for (auto* button : parent->findChildren<QAbstractButton*>()) {
     if (button->text() == text && button->isVisible()) {

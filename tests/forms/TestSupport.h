@@ -89,6 +89,20 @@ class ModalScript : public QObject {
   QPointer<QWidget> last_;
 };
 
+// Runs `action` once, from the event loop, as soon as `condition` holds. It
+// never blocks, so it can look at the game while the game itself waits.
+class When : public QObject {
+ public:
+  When(std::function<bool()> condition, std::function<void()> action);
+  bool fired() const { return fired_; }
+
+ private:
+  QTimer timer_;
+  std::function<bool()> condition_;
+  std::function<void()> action_;
+  bool fired_ = false;
+};
+
 // Clicks the button of `parent` whose text is `text`.
 void ClickButton(QWidget* parent, const QString& text);
 // Clicks a control of a window with the mouse.
