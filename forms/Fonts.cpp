@@ -4,34 +4,21 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStringList>
 
 namespace zelmora::forms {
-namespace {
-
-// Gothic faces come before Mincho ones: the layouts were made for a Gothic.
-int Preference(const QString& family) {
-  if (family == QStringLiteral("IPAPGothic")) return 0;
-  if (family == QStringLiteral("IPAGothic")) return 1;
-  if (family.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive) || family.contains(u"ゴシック")) return 2;
-  if (family.contains(QStringLiteral("Mincho"), Qt::CaseInsensitive) || family.contains(u"明朝")) return 4;
-  return 3;
-}
-
-}  // namespace
 
 QString GameFamily() { return QString::fromUtf16(u"ＭＳ Ｐゴシック"); }
 
 void RegisterFonts() {
-  QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
-  families.removeAll(GameFamily());
-  std::stable_sort(families.begin(), families.end(),
-                   [](const QString& a, const QString& b) { return Preference(a) < Preference(b); });
-  if (!families.isEmpty()) QFont::insertSubstitutions(GameFamily(), families);
+  // The Gothic the game is installed with is named directly: asking the font
+  // database whether a family exists, or which families cover Japanese, costs
+  // a third of the start-up time. Where neither face is installed, Qt falls
+  // back glyph by glyph to whichever installed font has Japanese glyphs.
+  QFont::insertSubstitutions(GameFamily(), {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
   QApplication::setFont(GameFont(9));
 }
 

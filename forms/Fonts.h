@@ -13,9 +13,9 @@ namespace zelmora::forms {
 // with Japanese glyphs is registered under this name.
 QString GameFamily();
 
-// Registers the substitute (IPAPGothic first, then any other Japanese family)
-// and makes the game font at 9 pt the application font. Call once, after
-// the QApplication exists.
+// Registers the substitute (IPAPGothic, then IPAGothic; without either, Qt's
+// own fallback to any font with Japanese glyphs) and makes the game font at
+// 9 pt the application font. Call once, after the QApplication exists.
 void RegisterFonts();
 
 QFont GameFont(qreal pointSize, bool bold = false);

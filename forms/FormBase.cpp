@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "Fonts.h"
+#include "GameLabel.h"
 
 namespace zelmora::forms {
 
@@ -48,7 +49,7 @@ void FormBase::setClient(QWidget* client, QSize size, std::optional<QColor> back
 
 QLabel* FormBase::addLabel(Control control, int index, QRect place, const QString& text, const LabelStyle& style,
                            QWidget* parent) {
-  auto* label = new QLabel(text, parent ? parent : client_);
+  auto* label = new GameLabel(text, parent ? parent : client_);
   label->setGeometry(place);
   label->setFont(GameFont(style.pointSize, style.bold));
   label->setAlignment(style.alignment);

@@ -42,9 +42,12 @@ void DrawPicture(QPainter& painter, const QRect& target, const QString& name, qr
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const char* file : {":/icon.png", ":/icon@2x.png", ":/icon.svg"}) {
-    if (QFile::exists(QString::fromLatin1(file))) icon.addFile(QString::fromLatin1(file));
-  }
+  // The two bitmaps cover normal and doubled screens; the SVG is for the
+  // desktop's launchers and would need an image plugin at run time.
+  // With their sizes given, the pictures are decoded only when a window
+  // frame first asks for them, not at start-up.
+  icon.addFile(QStringLiteral(":/icon.png"), QSize(32, 32));
+  icon.addFile(QStringLiteral(":/icon@2x.png"), QSize(64, 64));
   return icon;
 }
 

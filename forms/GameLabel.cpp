@@ -1,0 +1,44 @@
+#include "GameLabel.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace zelmora::forms {
+
+GameLabel::GameLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  shaped_.setTextFormat(Qt::PlainText);
+  shaped_.setPerformanceHint(QStaticText::AggressiveCaching);
+}
+
+void GameLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  if (text() != shapedText_ || font() != shapedFont_) {
+    shapedText_ = text();
+    shapedFont_ = font();
+    shaped_.setText(shapedText_);
+    shaped_.prepare(QTransform(), shapedFont_);
+  }
+  const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  const QSizeF size = shaped_.size();
+  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+  qreal x = room.left();
+  if (align & Qt::AlignRight) {
+    x = room.right() + 1 - size.width();
+  } else if (align & Qt::AlignHCenter) {
+    x = room.left() + (room.width() - size.width()) / 2;
+  }
+  qreal y = room.top();
+  if (align & Qt::AlignBottom) {
+    y = room.bottom() + 1 - size.height();
+  } else if (align & Qt::AlignVCenter) {
+    y = room.top() + (room.height() - size.height()) / 2;
+  }
+  painter.setFont(shapedFont_);
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+  painter.setClipRect(room);
+  painter.drawStaticText(QPointF(x, y), shaped_);
+}
+
+}  // namespace zelmora::forms

@@ -1,0 +1,29 @@
+// A label of plain text that keeps its text shaped between paints.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QStaticText>
+
+namespace zelmora::forms {
+
+// The colour-cycling labels repaint ten times a second with nothing but a new
+// colour; a plain QLabel shapes its text again on every paint, which is most
+// of what an idle game window costs. This one shapes it once per text and
+// font and draws it like QLabel does.
+class GameLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  GameLabel(const QString& text, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QStaticText shaped_;
+  QString shapedText_;
+  QFont shapedFont_;
+};
+
+}  // namespace zelmora::forms
