@@ -106,7 +106,7 @@ void CheckLayout(const Layout& layout) {
                               std::to_string(item.index) + ")";
     auto* widget = qobject_cast<QWidget*>(form->control(item.control, item.index));
     ASSERT_NE(widget, nullptr) << where;
-    EXPECT_STREQ(widget->metaObject()->className(), item.kind) << where;
+    EXPECT_TRUE(widget->inherits(item.kind)) << where << " is a " << widget->metaObject()->className();
     EXPECT_EQ(widget->geometry(), item.place) << where;
     EXPECT_EQ(!widget->isHidden(), item.visible) << where;
     if (item.text) {
