@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then fuzzes the stage-file reader.
+# UndefinedBehaviorSanitizer, fuzzes the stage-file reader, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -8,14 +8,16 @@ cd "$(dirname "$0")/.."
 ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" "${ZELMORA_TEST_PACKAGES[@]}"
 jobs=$(jobs_count)
 
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
-
 # The reader and the start-up checks take whatever bytes lie on disk.
-cmake --preset fuzz
+cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target stage_file_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp data/Stage.dat "$corpus/"
-build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 -print_final_stats=1 "$corpus" 2>&1 | tail -n 20
+echo "Fuzzing the stage file (${ZELMORA_FUZZ_RUNS:-200000} runs)"
+build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 -print_final_stats=1 \
+  "$corpus" 2>&1 | tail -n 6
+
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"

@@ -65,6 +65,8 @@ std::string Folder() {
   static const std::string folder = [] {
     std::string pattern = "/tmp/zelmora-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Each input's file is removed after its run; the folder goes at exit.
+    std::atexit([] { rmdir(Folder().c_str()); });
     return pattern;
   }();
   return folder;
