@@ -11,12 +11,13 @@ jobs=$(jobs_count)
 # The reader and the start-up checks take whatever bytes lie on disk.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target stage_file_fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp data/Stage.dat "$corpus/"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/corpus"
+cp data/Stage.dat "$scratch/corpus/"
 echo "Fuzzing the stage file (${ZELMORA_FUZZ_RUNS:-200000} runs)"
-build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 -print_final_stats=1 \
-  "$corpus" 2>&1 | tail -n 6
+TMPDIR=$scratch build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 \
+  -print_final_stats=1 "$scratch/corpus" 2>&1 | tail -n 6
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

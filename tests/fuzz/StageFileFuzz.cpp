@@ -63,10 +63,10 @@ class FolderPlatform final : public Platform {
 
 std::string Folder() {
   static const std::string folder = [] {
-    std::string pattern = "/tmp/zelmora-fuzz-XXXXXX";
+    // Under the caller's temporary folder, which the test script removes.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zelmora-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    // Each input's file is removed after its run; the folder goes at exit.
-    std::atexit([] { rmdir(Folder().c_str()); });
     return pattern;
   }();
   return folder;
