@@ -44,7 +44,13 @@ std::string Utf8(std::u16string_view text) {
   return out;
 }
 
-std::string Quoted(std::u16string_view text) { return "\"" + Utf8(text) + "\""; }
+std::string Quoted(std::u16string_view text) {
+  // Appended piece by piece: gcc 12 at -O3 warns falsely on "..." + std::string.
+  std::string out(1, '"');
+  out += Utf8(text);
+  out += '"';
+  return out;
+}
 
 std::u16string_view Trimmed(std::u16string_view text) {
   const auto first = text.find_first_not_of(u' ');
@@ -54,7 +60,10 @@ std::u16string_view Trimmed(std::u16string_view text) {
 
 std::string TileList(TileMask tiles) {
   std::string out;
-  for (const int t : Gf2Solver::Tiles(tiles)) out += (out.empty() ? "" : " ") + std::to_string(t);
+  for (const int t : Gf2Solver::Tiles(tiles)) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(t);
+  }
   return out.empty() ? "none" : out;
 }
 
@@ -227,7 +236,8 @@ class Checker {
         continue;
       }
       left ^= Gf2Solver::Press(tile);
-      clicked += (clicked.empty() ? "" : " ") + std::to_string(tile);
+      if (!clicked.empty()) clicked += ' ';
+      clicked += std::to_string(tile);
     }
     if (board && *board != 0 && tilesValid && left != 0) {
       Add(Kind::SolutionNotClearing, "clicking the Solution (tiles " + (clicked.empty() ? "none" : clicked) +
@@ -272,8 +282,10 @@ class Checker {
     }
     if (password == r::kReplayCode) {
       // The code stays unnamed here: the game never shows it.
-      Add(Kind::PasswordReserved, "the password is the game's solution-replay code; typed, it would lead to " +
-                                      target + " and the solution replay could no longer be reached");
+      std::string message = "the password is the game's solution-replay code; typed, it would lead to ";
+      message += target;
+      message += " and the solution replay could no longer be reached";
+      Add(Kind::PasswordReserved, message);
       return password;
     }
     if (const auto fault = PasswordFormatFault(field)) {
