@@ -54,20 +54,20 @@ void WriteStageFile(const std::filesystem::path& file, const std::vector<StageRe
   }
 }
 
-GameTest::GameTest() {
+Session::Session() {
   host.game = &game;
   module.Now = [this] { return host.now; };
   platform.folder = folder.path().string();
 }
 
-bool GameTest::Start(const std::vector<StageRecord>& stages) {
+bool Session::Start(const std::vector<StageRecord>& stages) {
   WriteStageFile(folder.path() / "Stage.dat", stages);
   return module.Main(host, platform);
 }
 
-void GameTest::Click(std::initializer_list<int> tiles) { Click(std::vector<int>(tiles)); }
+void Session::Click(std::initializer_list<int> tiles) { Click(std::vector<int>(tiles)); }
 
-void GameTest::Click(const std::vector<int>& tiles) {
+void Session::Click(const std::vector<int>& tiles) {
   for (int t : tiles) {
     ASSERT_TRUE(host.isOpen(Window::MainForm)) << "clicked tile " << t << " with no game window";
     ASSERT_TRUE(host.state({Window::MainForm, Control::Command1, static_cast<std::int16_t>(t)}).visible);
@@ -75,13 +75,13 @@ void GameTest::Click(const std::vector<int>& tiles) {
   }
 }
 
-void GameTest::ClickSolution() {
+void Session::ClickSolution() {
   std::vector<int> tiles;
   for (int k = 0; k < module.StageRec.MinCount; ++k) tiles.push_back(module.StageRec.Solution[static_cast<std::size_t>(k)]);
   Click(tiles);
 }
 
-Picture GameTest::TilePicture(int i) const {
+Picture Session::TilePicture(int i) const {
   const auto& s = host.state({Window::MainForm, Control::Command1, static_cast<std::int16_t>(i)});
   return s.picture.value_or(Picture::Purple);
 }

@@ -52,11 +52,12 @@ class FakePlatform final : public Platform {
   }
 };
 
-class GameTest : public ::testing::Test {
- protected:
-  GameTest();
-  // Whatever a test did, the game never changed a window that was closed.
-  void TearDown() override { EXPECT_EQ(host.touchedClosed, 0); }
+// A game of its own in a temporary program folder.
+class Session {
+ public:
+  Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // Writes the stage file and runs start-up; returns what Main returned.
   bool Start(const std::vector<StageRecord>& stages = DefaultStages());
@@ -73,6 +74,12 @@ class GameTest : public ::testing::Test {
   FakePlatform platform;
   Module1 module;
   Game game{module, host};
+};
+
+class GameTest : public ::testing::Test, public Session {
+ protected:
+  // Whatever a test did, the game never changed a window that was closed.
+  void TearDown() override { EXPECT_EQ(host.touchedClosed, 0); }
 };
 
 }  // namespace zelmora::testing

@@ -119,21 +119,14 @@ TEST_F(Passwords, ClosingThePasswordDialogThroughItsFrameKeepsThePreviousJump) {
 }
 
 TEST(PasswordsTable, EmptyInputMatchesAnEntryOfSpacesOnly) {
-  testing::TempFolder dir;
-  testing::FakeHost h;
-  testing::FakePlatform p;
-  p.folder = dir.path().string();
-  Module1 m;
-  Game g(m, h);
-  h.game = &g;
+  testing::Session r;
   auto stages = DefaultStages();
   stages[6].Password = FitPassword(u"");
-  testing::WriteStageFile(dir.path() / "Stage.dat", stages);
-  ASSERT_TRUE(m.Main(h, p));
-  g.StartGame();
-  g.passwords.ResolvePassword(u"   ");
-  EXPECT_TRUE(m.JumpFlag);
-  EXPECT_EQ(m.CurrentStage, 8);
+  ASSERT_TRUE(r.Start(stages));
+  r.game.StartGame();
+  r.game.passwords.ResolvePassword(u"   ");
+  EXPECT_TRUE(r.module.JumpFlag);
+  EXPECT_EQ(r.module.CurrentStage, 8);
 }
 
 TEST_F(Passwords, ReplayCodeAsksForTheSolutionWithoutStageInformation) {

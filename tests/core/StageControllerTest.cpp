@@ -90,39 +90,32 @@ TEST_F(Run, ClickLimitOfEachDifficulty) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempFolder dir;
-    testing::FakeHost h;
-    testing::FakePlatform p;
-    p.folder = dir.path().string();
-    Module1 m;
-    Game g(m, h);
-    h.game = &g;
+    testing::Session r;
     auto stages = DefaultStages();
     stages[0] = MakeStage(1, c.presses, c.minCount, c.presses, u"first", 10);
-    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
-    ASSERT_TRUE(m.Main(h, p));
-    g.OptionForm_Option1_Click(c.difficulty);
-    g.StartGame();
+    ASSERT_TRUE(r.Start(stages));
+    r.game.OptionForm_Option1_Click(c.difficulty);
+    r.game.StartGame();
     for (int k = 0; k < c.pairs; ++k) {
-      g.mainForm.Command1_Click(24);
-      g.mainForm.Command1_Click(24);
+      r.game.mainForm.Command1_Click(24);
+      r.game.mainForm.Command1_Click(24);
     }
     for (std::size_t k = 0; k < c.presses.size(); ++k) {
-      EXPECT_TRUE(h.boxes.empty()) << "the limit is checked only on the completing click";
-      g.mainForm.Command1_Click(c.presses[k]);
+      EXPECT_TRUE(r.host.boxes.empty()) << "the limit is checked only on the completing click";
+      r.game.mainForm.Command1_Click(c.presses[k]);
     }
     if (c.clears) {
-      EXPECT_TRUE(h.boxes.empty());
-      EXPECT_EQ(m.CurrentStage, 2);
-      EXPECT_EQ(h.countModals(Window::PassForm), 1);
+      EXPECT_TRUE(r.host.boxes.empty());
+      EXPECT_EQ(r.module.CurrentStage, 2);
+      EXPECT_EQ(r.host.countModals(Window::PassForm), 1);
     } else {
-      ASSERT_EQ(h.boxes.size(), 1u);
-      EXPECT_EQ(h.boxes[0].text, kTooMany);
-      EXPECT_EQ(h.boxes[0].title, u"残念････");
-      EXPECT_EQ(m.CurrentStage, 1);
-      EXPECT_EQ(h.countModals(Window::PassForm), 0);
-      EXPECT_EQ(h.countModals(Window::JyouhouForm), 2) << "the stage is loaded again with its information";
-      EXPECT_EQ(h.text(Window::MainForm, Control::Label2), u"0");
+      ASSERT_EQ(r.host.boxes.size(), 1u);
+      EXPECT_EQ(r.host.boxes[0].text, kTooMany);
+      EXPECT_EQ(r.host.boxes[0].title, u"残念････");
+      EXPECT_EQ(r.module.CurrentStage, 1);
+      EXPECT_EQ(r.host.countModals(Window::PassForm), 0);
+      EXPECT_EQ(r.host.countModals(Window::JyouhouForm), 2) << "the stage is loaded again with its information";
+      EXPECT_EQ(r.host.text(Window::MainForm, Control::Label2), u"0");
     }
   }
 }
@@ -223,28 +216,21 @@ TEST_F(Run, IqPenaltiesForExtraClicksAndRetries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "MinCount " << c.minCount << ", pairs " << c.pairs << ", retries "
                                       << c.retries);
-    testing::TempFolder dir;
-    testing::FakeHost h;
-    testing::FakePlatform p;
-    p.folder = dir.path().string();
-    Module1 m;
-    Game g(m, h);
-    h.game = &g;
+    testing::Session r;
     auto stages = DefaultStages();
     stages[0] = MakeStage(1, {12}, c.minCount, {12}, u"first", 30);
-    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
-    ASSERT_TRUE(m.Main(h, p));
-    g.StartIqDiagnosis();
-    for (int r = 0; r < c.retries; ++r) g.mainForm.Command3_Click();
-    EXPECT_EQ(m.RetryCount, c.retries) << "retries are kept in IQ mode";
+    ASSERT_TRUE(r.Start(stages));
+    r.game.StartIqDiagnosis();
+    for (int k = 0; k < c.retries; ++k) r.game.mainForm.Command3_Click();
+    EXPECT_EQ(r.module.RetryCount, c.retries) << "retries are kept in IQ mode";
     for (int k = 0; k < c.pairs; ++k) {
-      g.mainForm.Command1_Click(0);
-      g.mainForm.Command1_Click(0);
+      r.game.mainForm.Command1_Click(0);
+      r.game.mainForm.Command1_Click(0);
     }
-    g.mainForm.Command1_Click(12);
-    EXPECT_EQ(m.IqTotal, 30 - c.lost);
-    EXPECT_EQ(m.CurrentStage, 2);
-    EXPECT_EQ(m.RetryCount, 0);
+    r.game.mainForm.Command1_Click(12);
+    EXPECT_EQ(r.module.IqTotal, 30 - c.lost);
+    EXPECT_EQ(r.module.CurrentStage, 2);
+    EXPECT_EQ(r.module.RetryCount, 0);
   }
 }
 
@@ -266,34 +252,27 @@ TEST_F(Run, IqDiagnosisEndsWhenAStageFallsToZeroOrBelow) {
   };
   for (const Case c : {Case{2, 1, 1}, Case{10, 7, 17}}) {
     SCOPED_TRACE(c.points);
-    testing::TempFolder dir;
-    testing::FakeHost h;
-    testing::FakePlatform p;
-    p.folder = dir.path().string();
-    Module1 m;
-    Game g(m, h);
-    h.game = &g;
+    testing::Session r;
     auto stages = DefaultStages();
-    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
-    ASSERT_TRUE(m.Main(h, p));
-    g.StartIqDiagnosis();
+    ASSERT_TRUE(r.Start(stages));
+    r.game.StartIqDiagnosis();
     stages[1] = MakeStage(2, {12}, 1, {12}, u"second", c.points);
-    testing::WriteStageFile(dir.path() / "Stage.dat", stages);
-    g.mainForm.Command1_Click(0);  // stage 1 adds 10
-    for (int r = 0; r < c.retries; ++r) g.mainForm.Command3_Click();
+    testing::WriteStageFile(r.StageFile(), stages);
+    r.game.mainForm.Command1_Click(0);  // stage 1 adds 10
+    for (int k = 0; k < c.retries; ++k) r.game.mainForm.Command3_Click();
     for (int k = 0; k < c.pairs; ++k) {
-      g.mainForm.Command1_Click(0);
-      g.mainForm.Command1_Click(0);
+      r.game.mainForm.Command1_Click(0);
+      r.game.mainForm.Command1_Click(0);
     }
-    g.mainForm.Command1_Click(12);
-    ASSERT_EQ(h.boxes.size(), 1u);
-    EXPECT_EQ(h.boxes[0].text, kIqResult);
-    EXPECT_EQ(h.boxes[0].title, u"Zelmora");
-    EXPECT_EQ(m.IqTotal, 10) << "the failing stage adds nothing";
-    EXPECT_FALSE(h.isOpen(Window::MainForm));
-    EXPECT_TRUE(h.isOpen(Window::IQForm));
-    EXPECT_FALSE(m.IqMode);
-    EXPECT_EQ(m.CurrentStage, 1);
+    r.game.mainForm.Command1_Click(12);
+    ASSERT_EQ(r.host.boxes.size(), 1u);
+    EXPECT_EQ(r.host.boxes[0].text, kIqResult);
+    EXPECT_EQ(r.host.boxes[0].title, u"Zelmora");
+    EXPECT_EQ(r.module.IqTotal, 10) << "the failing stage adds nothing";
+    EXPECT_FALSE(r.host.isOpen(Window::MainForm));
+    EXPECT_TRUE(r.host.isOpen(Window::IQForm));
+    EXPECT_FALSE(r.module.IqMode);
+    EXPECT_EQ(r.module.CurrentStage, 1);
   }
 }
 

@@ -12,14 +12,11 @@
 namespace zelmora::forms::test {
 namespace {
 
-class Keyboard : public testing::Test {
+class Keyboard : public WindowsTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(s.start());
-    script.expect(QString::fromUtf16(u"ステージ情報"),
-                  [this](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
-    Click(s.control(Window::StartForm, Control::Command1));
-    ASSERT_TRUE(script.finished());
+    WindowsTest::SetUp();
+    startRun(Control::Command1);
     QWidget& window = s.form(Window::MainForm)->window();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -35,8 +32,6 @@ class Keyboard : public testing::Test {
   void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
   QString clicks() const { return s.text(Window::MainForm, Control::Label2); }
 
-  Session s;
-  ModalScript script;
 };
 
 struct Move {

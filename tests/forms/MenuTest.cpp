@@ -16,26 +16,10 @@
 namespace zelmora::forms::test {
 namespace {
 
-const QString kInfo = QString::fromUtf16(u"ステージ情報");
-const QString kYes = QString::fromUtf16(u"はい(&Y)");
-const QString kNo = QString::fromUtf16(u"いいえ(&N)");
-
-class Menus : public testing::Test {
+class Menus : public WindowsTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(s.start()); }
-
-  void startRun(Control button) {
-    script.expect(kInfo, [this](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
-    Click(s.control(Window::StartForm, button));
-    ASSERT_TRUE(script.finished());
-    ASSERT_TRUE(s.host.isOpen(Window::MainForm));
-  }
-
   bool enabled(Control c) const { return s.get<QAction>(Window::MainForm, c)->isEnabled(); }
   bool menuEnabled() const { return s.get<QMenu>(Window::MainForm, Control::mnuMenu)->menuAction()->isEnabled(); }
-
-  Session s;
-  ModalScript script;
 };
 
 struct KeyCase {

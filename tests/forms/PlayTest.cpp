@@ -14,23 +14,8 @@
 namespace zelmora::forms::test {
 namespace {
 
-const QString kInfo = QString::fromUtf16(u"ステージ情報");
-const QString kYes = QString::fromUtf16(u"はい(&Y)");
-const QString kNo = QString::fromUtf16(u"いいえ(&N)");
-
-class Play : public testing::Test {
+class Play : public WindowsTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(s.start()); }
-
-  // Starts a run from the title window and dismisses the first stage information.
-  void startRun(Control button) {
-    script.expect(kInfo, [this](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
-    Click(s.control(Window::StartForm, button));
-    ASSERT_TRUE(script.finished());
-    ASSERT_TRUE(s.host.isOpen(Window::MainForm));
-    ASSERT_FALSE(s.host.isOpen(Window::StartForm));
-  }
-
   void clickTile(int i) { Click(s.control(Window::MainForm, Control::Command1, i)); }
 
   // Plays the stored solution of the stage on the board.
@@ -52,8 +37,6 @@ class Play : public testing::Test {
     return cells;
   }
 
-  Session s;
-  ModalScript script;
 };
 
 TEST_F(Play, ClearingAStageShowsItsPasswordThenTheNextStage) {

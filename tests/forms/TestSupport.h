@@ -2,6 +2,8 @@
 // a script that answers modal windows, and short ways to reach controls.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -111,6 +113,29 @@ void Click(QObject* control);
 void Type(QWidget* widget, const QString& text);
 // A key pressed while window `w` is the active window, as shortcuts need.
 void PressKey(const Session& session, Window w, Qt::Key key);
+// Captions and button texts the window tests answer.
+inline const QString kInfo = QString::fromUtf16(u"ステージ情報");
+inline const QString kYes = QString::fromUtf16(u"はい(&Y)");
+inline const QString kNo = QString::fromUtf16(u"いいえ(&N)");
+
+// A started game and a script for its modal windows.
+class WindowsTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.start()); }
+
+  // Starts a run from the title window and dismisses the first stage information.
+  void startRun(Control button) {
+    script.expect(kInfo, [this](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+    Click(s.control(Window::StartForm, button));
+    ASSERT_TRUE(script.finished());
+    ASSERT_TRUE(s.host.isOpen(Window::MainForm));
+    ASSERT_FALSE(s.host.isOpen(Window::StartForm));
+  }
+
+  Session s;
+  ModalScript script;
+};
+
 // After a test has ended the program, lets later event loops run again.
 void ResetEventLoops();
 // Handles events until `done` holds or `limit` has passed.
