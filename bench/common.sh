@@ -1,7 +1,10 @@
 # Shared by the measuring scripts: a release build with the bare window, and
 # an Xvfb display to run both programs on.
 
+. scripts/common.sh
+
 bench_build() {
+  ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" libbenchmark-dev xvfb xdotool x11-utils imagemagick
   cmake --preset release -DZELMORA_BENCH=ON -DZELMORA_TESTS=OFF >/dev/null
   cmake --build --preset release -j "$(nproc)" --target zelmora bare_window core_bench >/dev/null
   GAME=$PWD/build/release/forms/zelmora
