@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "PasswordLogic.h"
 #include "StageFile.h"
 #include "StageRules.h"
 
@@ -50,12 +51,6 @@ std::string Quoted(std::u16string_view text) {
   out += Utf8(text);
   out += '"';
   return out;
-}
-
-std::u16string_view Trimmed(std::u16string_view text) {
-  const auto first = text.find_first_not_of(u' ');
-  if (first == std::u16string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
 std::string TileList(TileMask tiles) {
@@ -265,7 +260,7 @@ class Checker {
 
   std::u16string CheckPassword(const StageRecord& rec, std::span<const unsigned char> field,
                                const std::vector<Seen>& seen) {
-    const std::u16string password(Trimmed(rec.Password));
+    const std::u16string password(TrimSpaces(rec.Password));
     const std::string target = n_ == kStageCount ? "the stage select" : "stage " + std::to_string(n_ + 1);
     if (password.empty()) {
       Add(Kind::PasswordEmpty, "the password is only spaces; the game would show a blank password, and an empty "
