@@ -4,40 +4,11 @@
 
 #include "Game.h"
 #include "Module1.h"
+#include "QuietHost.h"
 
 namespace {
 
 using namespace zelmora;
-
-class NullHost final : public FormHost {
- public:
-  Game* game = nullptr;
-  void showModal(Window w) override {
-    if (game != nullptr) game->FormLoad(w);
-  }
-  void showModeless(Window w) override {
-    if (game != nullptr) game->FormLoad(w);
-  }
-  void closeWindow(Window) override {}
-  bool isOpen(Window) const override { return true; }
-  MsgResult messageBox(std::u16string_view, std::u16string_view, MsgButtons) override { return MsgResult::No; }
-  void setText(ControlId, std::u16string_view text) override { benchmark::DoNotOptimize(text.data()); }
-  void setTextColour(ControlId, Rgb) override {}
-  void setPicture(ControlId id, Picture p) override {
-    benchmark::DoNotOptimize(id);
-    benchmark::DoNotOptimize(p);
-  }
-  void setVisible(ControlId, bool) override {}
-  void setEnabled(ControlId, bool) override {}
-  void setChecked(ControlId, bool) override {}
-  void setItems(ControlId, const std::vector<std::u16string>&) override {}
-  void setTimerRunning(ControlId, bool) override {}
-  void processEvents() override {}
-  void waitEvents(std::chrono::milliseconds) override {}
-  void setApplicationTitle(std::u16string_view) override {}
-  void openHelp(const std::string&) override {}
-  void endProgram(int) override {}
-};
 
 class DataFolder final : public Platform {
  public:
@@ -46,7 +17,7 @@ class DataFolder final : public Platform {
 };
 
 void BM_Click(benchmark::State& state) {
-  NullHost host;
+  QuietHost host;
   Board board;
   board.Cells.fill(kBlue);
   int tile = 0;
@@ -59,7 +30,7 @@ void BM_Click(benchmark::State& state) {
 BENCHMARK(BM_Click);
 
 void BM_LoadStage(benchmark::State& state) {
-  NullHost host;
+  QuietHost host;
   DataFolder platform;
   Module1 module;
   Game game(module, host);
@@ -75,7 +46,7 @@ BENCHMARK(BM_LoadStage);
 
 void BM_Startup(benchmark::State& state) {
   for (auto _ : state) {
-    NullHost host;
+    QuietHost host;
     DataFolder platform;
     Module1 module;
     benchmark::DoNotOptimize(module.Main(host, platform));

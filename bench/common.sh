@@ -50,3 +50,19 @@ bench_wait_window() {
 median() {
   sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'
 }
+
+# Runs `measure TITLE COMMAND...` for the game, the bare window and the bare
+# window with text, alternating, `runs` times; sets MEDIAN_GAME, MEDIAN_BARE
+# and MEDIAN_TEXT.
+bench_side_by_side() {
+  local measure=$1 runs=$2
+  local game=() bare=() text=()
+  for _ in $(seq "$runs"); do
+    game+=("$("$measure" '^Zelmora$' "$GAME")")
+    bare+=("$("$measure" '^BareWindow$' "$BARE")")
+    text+=("$("$measure" '^BareWindow$' "$BARE" text)")
+  done
+  MEDIAN_GAME=$(printf '%s\n' "${game[@]}" | median)
+  MEDIAN_BARE=$(printf '%s\n' "${bare[@]}" | median)
+  MEDIAN_TEXT=$(printf '%s\n' "${text[@]}" | median)
+}

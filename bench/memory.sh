@@ -19,15 +19,8 @@ peak_kb() {
   echo "$kb"
 }
 
-game=() bare=() text=()
-for _ in $(seq "$runs"); do
-  game+=("$(peak_kb '^Zelmora$' "$GAME")")
-  bare+=("$(peak_kb '^BareWindow$' "$BARE")")
-  text+=("$(peak_kb '^BareWindow$' "$BARE" text)")
-done
-g=$(printf '%s\n' "${game[@]}" | median)
-b=$(printf '%s\n' "${bare[@]}" | median)
-t=$(printf '%s\n' "${text[@]}" | median)
+bench_side_by_side peak_kb "$runs"
+g=$MEDIAN_GAME b=$MEDIAN_BARE t=$MEDIAN_TEXT
 awk -v g="$g" -v b="$b" -v t="$t" -v n="$runs" 'BEGIN {
   printf "peak RSS, median of %d runs: game %.1f MiB, bare Qt window %.1f MiB, ratio %.2f (goal <= 1.15)\n", n, g/1024, b/1024, g/b
   printf "  against a bare window with one line of Japanese text (%.1f MiB): ratio %.2f\n", t/1024, g/t }'

@@ -20,15 +20,8 @@ measure() {
   echo $(((t1 - t0) / 1000))
 }
 
-game=() bare=() text=()
-for _ in $(seq "$runs"); do
-  game+=("$(measure '^Zelmora$' "$GAME")")
-  bare+=("$(measure '^BareWindow$' "$BARE")")
-  text+=("$(measure '^BareWindow$' "$BARE" text)")
-done
-g=$(printf '%s\n' "${game[@]}" | median)
-b=$(printf '%s\n' "${bare[@]}" | median)
-t=$(printf '%s\n' "${text[@]}" | median)
+bench_side_by_side measure "$runs"
+g=$MEDIAN_GAME b=$MEDIAN_BARE t=$MEDIAN_TEXT
 awk -v g="$g" -v b="$b" -v t="$t" -v n="$runs" 'BEGIN {
   printf "start-up, median of %d runs: game %.1f ms, bare Qt window %.1f ms, ratio %.2f (goal <= 1.15)\n", n, g/1000, b/1000, g/b
   printf "  against a bare window with one line of Japanese text (%.1f ms): ratio %.2f\n", t/1000, g/t }'

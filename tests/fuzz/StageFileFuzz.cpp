@@ -8,51 +8,11 @@
 
 #include "Game.h"
 #include "Module1.h"
+#include "QuietHost.h"
 
 namespace {
 
 using namespace zelmora;
-
-// Answers every window at once: modal windows are loaded and closed, message
-// boxes say Yes, and waits move a clock instead of sleeping.
-class QuietHost final : public FormHost {
- public:
-  Game* game = nullptr;
-  std::chrono::steady_clock::time_point now{};
-  bool mainOpen = false;
-  int depth = 0;
-
-  void showModal(Window w) override {
-    if (depth > 4 || game == nullptr) return;
-    ++depth;
-    game->FormLoad(w);
-    --depth;
-  }
-  void showModeless(Window w) override {
-    if (w == Window::MainForm) mainOpen = true;
-    if (game != nullptr) game->FormLoad(w);
-  }
-  void closeWindow(Window w) override {
-    if (w == Window::MainForm) mainOpen = false;
-  }
-  bool isOpen(Window w) const override { return w != Window::MainForm || mainOpen; }
-  MsgResult messageBox(std::u16string_view, std::u16string_view, MsgButtons b) override {
-    return b == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
-  }
-  void setText(ControlId, std::u16string_view) override {}
-  void setTextColour(ControlId, Rgb) override {}
-  void setPicture(ControlId, Picture) override {}
-  void setVisible(ControlId, bool) override {}
-  void setEnabled(ControlId, bool) override {}
-  void setChecked(ControlId, bool) override {}
-  void setItems(ControlId, const std::vector<std::u16string>&) override {}
-  void setTimerRunning(ControlId, bool) override {}
-  void processEvents() override {}
-  void waitEvents(std::chrono::milliseconds span) override { now += span; }
-  void setApplicationTitle(std::u16string_view) override {}
-  void openHelp(const std::string&) override {}
-  void endProgram(int) override {}
-};
 
 class FolderPlatform final : public Platform {
  public:
