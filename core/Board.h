@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "FormHost.h"
@@ -10,14 +11,29 @@ namespace zelmora {
 
 inline constexpr std::int16_t kBlue = -1;
 inline constexpr std::int16_t kRed = 0;
-inline constexpr int kTileCount = 25;
+inline constexpr int kBoardSide = 5;
+inline constexpr int kTileCount = kBoardSide * kBoardSide;
 
-// Tiles are numbered down each column: column i / 5, row i % 5.
+// Tiles are numbered down each column: tile 0 is the top-left corner, 4 the
+// bottom-left, 20 the top-right. So i - 1 and i + 1 are the tiles above and
+// below, i - 5 and i + 5 those to the left and right.
+constexpr int TileRow(int i) { return i % kBoardSide; }
+constexpr int TileColumn(int i) { return i / kBoardSide; }
+constexpr int TileAt(int row, int column) { return column * kBoardSide + row; }
+constexpr bool IsTile(int i) { return i >= 0 && i < kTileCount; }
+
 class Board {
  public:
+  // The 25 tiles and one spare entry that the rules never read or write.
   std::array<std::int16_t, 26> Cells{};
 
-  // Flips tile i and its orthogonal neighbours, then repaints.
+  std::int16_t& operator[](std::size_t i) { return Cells[i]; }
+  std::int16_t operator[](std::size_t i) const { return Cells[i]; }
+
+  // Flips tile i and each orthogonal neighbour that lies on the board; draws
+  // nothing. A flip is the 16-bit complement, so blue and red swap.
+  void Flip(int i);
+  // Flip, then Repaint.
   void FlipCell(int i, FormHost& host);
   bool IsComplete() const;
   // Gives tile button and overlay image of every blue or red tile its picture;

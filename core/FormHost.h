@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
-#include <string>
 
 namespace zelmora {
 
@@ -94,15 +94,13 @@ class FormHost {
   virtual void setItems(ControlId id, const std::vector<std::u16string>& items) = 0;
   virtual void setTimerRunning(ControlId id, bool running) = 0;
 
-  // Handles the window events that are pending now, once.
-  virtual void processEvents() = 0;
   // Handles window events as they come, sleeping in between, until `span` has
   // passed or the host is woken early (a window closed, the program ending).
   virtual void waitEvents(std::chrono::milliseconds span) = 0;
 
   virtual void setApplicationTitle(std::u16string_view title) = 0;
-  // Opens the contents page of a help file.
-  virtual void openHelp(const std::string& path) = 0;
+  // Opens the contents page of a help file; false when there is no such file.
+  virtual bool openHelp(const std::string& path) = 0;
   // Ends the program once the current handler has returned.
   virtual void endProgram(int exitCode = 0) = 0;
 };

@@ -1,14 +1,20 @@
-// Everything the windows forward their events to. A window never decides a
-// rule itself: it calls the handler of the same name here.
+// The game side of the nine windows. Every handler of a window lives in the
+// class named after it (StartFormLogic for StartForm, MainFormLogic for
+// MainForm, ...), under the handler's own name; a Qt window forwards each of
+// its events there and never decides a rule itself. Game holds one of each.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
+#include "AboutLogic.h"
 #include "FormHost.h"
+#include "IQFormLogic.h"
+#include "JyouhouFormLogic.h"
+#include "MainFormLogic.h"
 #include "Module1.h"
-#include "PasswordLogic.h"
-#include "StageController.h"
+#include "OptionFormLogic.h"
+#include "PassFormLogic.h"
+#include "PasswdFormLogic.h"
+#include "SelectFormLogic.h"
+#include "StartFormLogic.h"
 
 namespace zelmora {
 
@@ -16,55 +22,19 @@ class Game {
  public:
   Game(Module1& module, FormHost& host);
 
-  Module1& module;
-  FormHost& host;
-  PasswordLogic passwords;
-  StageController mainForm;
+  StartFormLogic startForm;
+  MainFormLogic mainForm;
+  JyouhouFormLogic jyouhouForm;
+  OptionFormLogic optionForm;
+  PasswdFormLogic passwdForm;
+  SelectFormLogic selectForm;
+  PassFormLogic passForm;
+  IQFormLogic iqForm;
+  AboutLogic about;
 
-  // Called by the host once it has created a window, before it is shown.
+  // Runs the Form_Load of a window the host has just created, before it is
+  // shown.
   void FormLoad(Window w);
-
-  // StartForm
-  void StartForm_Load();
-  void StartForm_Timer2_Timer();
-  void StartGame();
-  void StartIqDiagnosis();
-  void StartForm_mnuEnd_Click();
-
-  // JyouhouForm
-  void JyouhouForm_Load();
-  void JyouhouForm_Command1_Click();
-
-  // OptionForm
-  void OptionForm_Load();
-  void OptionForm_Option1_Click(int k);
-  void OptionForm_Command1_Click();
-
-  // PasswdForm
-  void PasswdForm_Command1_Click(std::u16string_view text);
-  // Returns true when the key was Enter and has been handled.
-  bool PasswdForm_Text1_KeyPress(int key, std::u16string_view text);
-
-  // SelectForm
-  void SelectForm_Command1_Click(std::u16string_view item);
-
-  // PassForm
-  void PassForm_Load();
-  void PassForm_Command1_Click();
-
-  // IQForm
-  void IQForm_Load();
-  void IQForm_Timer2_Timer();
-  void IQForm_Timer1_Timer();
-  void IQForm_Command1_Click();
-
-  // About
-  void About_Command1_Click();
-
-  // Window-level fields of the small windows.
-  std::int16_t StartTickCount = 0;
-  std::int16_t IqShownValue = 0;
-  std::int16_t IqTickCount = 0;
 };
 
 }  // namespace zelmora

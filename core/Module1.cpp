@@ -1,11 +1,11 @@
 #include "Module1.h"
 
+#include <cmath>
+
 #include "Cp932.h"
 
 namespace zelmora {
 namespace {
-
-constexpr char16_t kNone[] = u"なし";
 
 std::u16string StageFileProblem(const std::string& path, int n, ReadError error, RecordFault fault) {
   std::u16string text = u"ステージファイル「" + Utf8ToUtf16(path) + u"」";
@@ -33,12 +33,26 @@ std::u16string Decimal(long value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
+float ClickLimit(std::int16_t minCount, float clearFactor) {
+  return std::floor(static_cast<float>(minCount) * clearFactor);
+}
+
+std::u16string_view TrimSpaces(std::u16string_view text) {
+  const auto first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return {};
+  const auto last = text.find_last_not_of(u' ');
+  return text.substr(first, last - first + 1);
+}
+
 Module1::Module1() { Passwords.fill(FitPassword(u"")); }
 
-std::string Module1::StageFilePath() const {
-  if (ProgramFolder.empty()) return kStageFileName;
-  return ProgramFolder + (ProgramFolder.back() == '/' ? "" : "/") + kStageFileName;
+std::string Module1::InProgramFolder(std::string_view name) const {
+  std::string path = ProgramFolder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path.append(name);
 }
+
+std::string Module1::StageFilePath() const { return InProgramFolder(kStageFileName); }
 
 bool Module1::ReadStage(FormHost& host, int n) {
   if (Ended) return false;
@@ -59,12 +73,12 @@ bool Module1::Main(FormHost& host, Platform& platform) {
   if (platform.AnotherInstanceRunning()) return false;
   host.setApplicationTitle(u"Zelmora");
   ProgramFolder = platform.ProgramFolder();
-  HelpFile = ProgramFolder + (ProgramFolder.empty() || ProgramFolder.back() == '/' ? "" : "/") + "zelmora.hlp";
+  HelpFile = InProgramFolder("zelmora.hlp");
   for (int i = 1; i <= kStageCount; ++i) {
     if (!ReadStage(host, i)) return false;
     Passwords[static_cast<std::size_t>(i)] = StageRec.Password;
   }
-  Passwords[0] = FitPassword(kNone);
+  Passwords[0] = FitPassword(kNoPassword);
   CurrentStage = 1;
   RetryCount = 0;
   ClearFactor = 3.0f;

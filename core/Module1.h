@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "FormHost.h"
 #include "StageFile.h"
@@ -34,13 +35,27 @@ constexpr std::int16_t Sat16(long value) {
 
 std::u16string Decimal(long value);
 
+// Int(minCount x clearFactor), worked out in 32-bit floating point: the most
+// clicks a clear in game mode may take.
+float ClickLimit(std::int16_t minCount, float clearFactor);
+
+// Passwords[0], shown as the password of stage 1; typing it leads there.
+inline constexpr std::u16string_view kNoPassword = u"なし";
+// The entry of Passwords that opens the stage select: the one shown after the
+// last stage.
+inline constexpr std::size_t kSelectPassword = kStageCount;
+
+// Removes leading and trailing spaces (and nothing else): typed passwords and
+// the table's entries are compared trimmed.
+std::u16string_view TrimSpaces(std::u16string_view text);
+
 class Module1 {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   StageRecord StageRec;
   std::int16_t CurrentStage = 1;
-  std::array<std::u16string, 36> Passwords;
+  std::array<std::u16string, kSelectPassword + 1> Passwords;
   bool JumpFlag = false;
   std::int16_t RetryCount = 0;
   float ClearFactor = 3.0f;
@@ -65,6 +80,8 @@ class Module1 {
   // telling the player).
   bool Main(FormHost& host, Platform& platform);
 
+  // A file beside the program.
+  std::string InProgramFolder(std::string_view name) const;
   std::string StageFilePath() const;
   // Reads record n into StageRec. A missing, short or unsafe record is told to
   // the player, the program is ended and StageRec is left as it was.

@@ -6,13 +6,6 @@
 #include "Cp932.h"
 
 namespace zelmora {
-namespace {
-
-constexpr std::size_t kStageNoOffset = 52;
-constexpr std::size_t kMinCountOffset = 54;
-constexpr std::size_t kPasswordOffset = 56;
-constexpr std::size_t kPointsOffset = 64;
-constexpr std::size_t kSolutionOffset = 66;
 
 std::int16_t GetInt16(std::span<const unsigned char> bytes, std::size_t offset) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
@@ -24,8 +17,6 @@ void PutInt16(std::span<unsigned char> bytes, std::size_t offset, std::int16_t v
   bytes[offset + 1] = static_cast<unsigned char>(u >> 8);
 }
 
-}  // namespace
-
 std::u16string FitPassword(std::u16string_view text) {
   std::u16string fitted(text.substr(0, kPasswordLength));
   fitted.resize(kPasswordLength, u' ');
@@ -34,7 +25,7 @@ std::u16string FitPassword(std::u16string_view text) {
 
 StageRecord DecodeStageRecord(std::span<const unsigned char, kRecordDataSize> bytes) {
   StageRecord r;
-  for (std::size_t i = 0; i < r.Cells.size(); ++i) r.Cells[i] = GetInt16(bytes, 2 * i);
+  for (std::size_t i = 0; i < r.Cells.size(); ++i) r.Cells[i] = GetInt16(bytes, kCellsOffset + 2 * i);
   r.StageNo = GetInt16(bytes, kStageNoOffset);
   r.MinCount = GetInt16(bytes, kMinCountOffset);
   r.Password = FitPassword(DecodeCp932(bytes.subspan(kPasswordOffset, kPasswordLength)));
@@ -45,7 +36,7 @@ StageRecord DecodeStageRecord(std::span<const unsigned char, kRecordDataSize> by
 
 std::array<unsigned char, kRecordSize> EncodeStageRecord(const StageRecord& record) {
   std::array<unsigned char, kRecordSize> slot{};
-  for (std::size_t i = 0; i < record.Cells.size(); ++i) PutInt16(slot, 2 * i, record.Cells[i]);
+  for (std::size_t i = 0; i < record.Cells.size(); ++i) PutInt16(slot, kCellsOffset + 2 * i, record.Cells[i]);
   PutInt16(slot, kStageNoOffset, record.StageNo);
   PutInt16(slot, kMinCountOffset, record.MinCount);
   std::string password = EncodeCp932(record.Password).substr(0, kPasswordLength);

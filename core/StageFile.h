@@ -16,6 +16,18 @@ inline constexpr int kStageCount = 35;
 inline constexpr int kPasswordLength = 8;
 inline constexpr char kStageFileName[] = "Stage.dat";
 
+// Where each field starts in the data bytes of a record.
+inline constexpr std::size_t kCellsOffset = 0;
+inline constexpr std::size_t kStageNoOffset = 52;
+inline constexpr std::size_t kMinCountOffset = 54;
+inline constexpr std::size_t kPasswordOffset = 56;
+inline constexpr std::size_t kPointsOffset = 64;
+inline constexpr std::size_t kSolutionOffset = 66;
+
+// The file's integers: 16-bit signed, little-endian, at a byte offset.
+std::int16_t GetInt16(std::span<const unsigned char> bytes, std::size_t offset);
+void PutInt16(std::span<unsigned char> bytes, std::size_t offset, std::int16_t value);
+
 struct StageRecord {
   std::array<std::int16_t, 26> Cells{};
   std::int16_t StageNo = 0;

@@ -30,6 +30,6 @@ About::About(Game& game, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &About::Command1_Click);
 }
 
-void About::Command1_Click() { game_.About_Command1_Click(); }
+void About::Command1_Click() { game_.about.Command1_Click(); }
 
 }  // namespace zelmora::forms

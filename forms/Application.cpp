@@ -20,7 +20,6 @@ void SetUpApplication() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
   RegisterFonts();
   QApplication::setWindowIcon(ProgramIcon());
-  QApplication::setQuitOnLastWindowClosed(false);
 }
 
 }  // namespace zelmora::forms

@@ -1,12 +1,15 @@
-// Building blocks of the windows and the registry the host looks controls up in.
+// Building blocks of the windows, the registry the host looks controls up in
+// and what each window operation does to each kind of control.
 #include "FormBase.h"
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +17,9 @@
 
 #include "Fonts.h"
 #include "GameLabel.h"
+#include "PictureBox.h"
+#include "Pictures.h"
+#include "TileButton.h"
 
 namespace zelmora::forms {
 
@@ -32,6 +38,7 @@ Qt::WindowFlags DialogFrame() {
 FormBase::FormBase(Window id, Game& game, QWidget& window) : game_(game), id_(id), window_(window) {}
 
 QObject* FormBase::control(Control control, int index) const {
+  if (control == Control::Form) return &window_;
   const auto found = controls_.find({control, index});
   return found == controls_.end() ? nullptr : found->second.data();
 }
@@ -86,9 +93,9 @@ QMenu* FormBase::addMenu(QMenuBar* bar, Control control, const QString& title) {
   return add(control, 0, menu);
 }
 
-QAction* FormBase::addMenuItem(QMenu* menu, Control control, const QString& text, const QKeySequence& shortcut) {
+QAction* FormBase::addMenuItem(QMenu* menu, Control control, const QString& text, int key) {
   QAction* action = menu->addAction(text);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  if (key != 0) action->setShortcut(QKeySequence(key));
   std::size_t owner = 0;
   for (std::size_t m = 0; m < menus_.size(); ++m) {
     if (menus_[m].menu == menu) owner = m;
@@ -101,11 +108,53 @@ void FormBase::applyItem(const ItemState& item) {
   if (item.action) item.action->setEnabled(item.enabled && menus_[item.menu].enabled);
 }
 
-void FormBase::setControlEnabled(Control control, int index, bool enabled) {
-  if (control == Control::Form) {
-    window_.setEnabled(enabled);
-    return;
+void FormBase::setControlText(Control control, int index, const QString& text) {
+  QObject* object = this->control(control, index);
+  if (auto* label = qobject_cast<QLabel*>(object)) {
+    label->setText(text);
+    FitText(*label);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+    edit->setText(text);
+  } else if (auto* menu = qobject_cast<QMenu*>(object)) {
+    menu->setTitle(text);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setText(text);
   }
+}
+
+void FormBase::setControlColour(Control control, int index, const QColor& colour) {
+  auto* widget = qobject_cast<QWidget*>(this->control(control, index));
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  palette.setColor(QPalette::ButtonText, colour);
+  palette.setColor(QPalette::Text, colour);
+  widget->setPalette(palette);
+}
+
+void FormBase::setControlPicture(Control control, int index, Picture picture) {
+  QObject* object = this->control(control, index);
+  if (auto* tile = qobject_cast<TileButton*>(object)) {
+    tile->setPicture(picture);
+  } else if (auto* box = qobject_cast<PictureBox*>(object)) {
+    box->setPictureName(PictureName(picture));
+  }
+}
+
+void FormBase::setControlVisible(Control control, int index, bool visible) {
+  QObject* object = this->control(control, index);
+  if (auto* menu = qobject_cast<QMenu*>(object)) {
+    menu->menuAction()->setVisible(visible);
+  } else if (auto* widget = qobject_cast<QWidget*>(object)) {
+    widget->setVisible(visible);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setVisible(visible);
+  }
+}
+
+void FormBase::setControlEnabled(Control control, int index, bool enabled) {
   QObject* object = this->control(control, index);
   if (auto* menu = qobject_cast<QMenu*>(object)) {
     for (std::size_t m = 0; m < menus_.size(); ++m) {
@@ -127,6 +176,33 @@ void FormBase::setControlEnabled(Control control, int index, bool enabled) {
   }
 }
 
+void FormBase::setControlChecked(Control control, int index, bool checked) {
+  QObject* object = this->control(control, index);
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setChecked(checked);
+  } else if (auto* action = qobject_cast<QAction*>(object)) {
+    action->setChecked(checked);
+  }
+}
+
+void FormBase::setControlItems(Control control, int index, const QStringList& items) {
+  auto* combo = qobject_cast<QComboBox*>(this->control(control, index));
+  if (!combo) return;
+  combo->clear();
+  combo->addItems(items);
+  combo->setCurrentIndex(-1);
+}
+
+void FormBase::setTimerRunning(Control control, bool running) {
+  auto* timer = qobject_cast<QTimer*>(this->control(control, 0));
+  if (!timer) return;
+  if (running) {
+    if (!timer->isActive()) timer->start();
+  } else {
+    timer->stop();
+  }
+}
+
 void FormBase::retire() {
   for (const auto& entry : controls_) {
     QObject* object = entry.second.data();
@@ -134,10 +210,6 @@ void FormBase::retire() {
     if (auto* timer = qobject_cast<QTimer*>(object)) timer->stop();
     object->blockSignals(true);
   }
-}
-
-void FormBase::noteClose() {
-  if (!closingByHost && closedByPlayer) closedByPlayer();
 }
 
 MenuForm::MenuForm(Window id, Game& game, QSize clientSize, QColor background, Qt::WindowFlags frame)
@@ -161,7 +233,7 @@ DialogForm::DialogForm(Window id, Game& game, QWidget* parent, QSize clientSize,
 }
 
 void DialogForm::closeEvent(QCloseEvent* event) {
-  if (isVisible()) noteClose();
+  noteClose();
   QDialog::closeEvent(event);
 }
 

@@ -1,28 +1,32 @@
 // What every game window shares: its place in the game, the registry of its
-// controls by (control, index), the client area of fixed size, and the way
-// menus switch their items on and off.
+// controls by (control, index) and what the window operations do to each
+// kind of control, the client area of fixed size, menus built from a table,
+// and the way menus switch their items on and off.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QColor>
 #include <QDialog>
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "FormHost.h"
 
-class QAction;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
-class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
@@ -46,6 +50,16 @@ struct LabelStyle {
   bool bold = false;
 };
 
+// One row of a window's menu table: a menu (a title and no handler), one of
+// its items, or a separator (no text).
+template <class Form>
+struct MenuRow {
+  Control control = Control::Form;
+  const char16_t* text = nullptr;
+  int key = 0;  // a Qt::Key, 0 for none
+  void (Form::*handler)() = nullptr;
+};
+
 class FormBase {
  public:
   FormBase(Window id, Game& game, QWidget& window);
@@ -57,19 +71,28 @@ class FormBase {
   QWidget& window() const { return window_; }
   // The area the layout's coordinates refer to; it excludes the menu bar.
   QWidget& client() const { return *client_; }
+  // A control of the window; Control::Form is the window itself.
   QObject* control(Control control, int index = 0) const;
 
+  // The window operations on one control. A control the operation does not
+  // apply to is left alone.
+  void setControlText(Control control, int index, const QString& text);
+  void setControlColour(Control control, int index, const QColor& colour);
+  void setControlPicture(Control control, int index, Picture picture);
+  void setControlVisible(Control control, int index, bool visible);
   // Menu items follow their menu: a disabled menu disables its items (and so
   // their shortcuts); enabling it again restores each item's own state.
   void setControlEnabled(Control control, int index, bool enabled);
+  void setControlChecked(Control control, int index, bool checked);
+  void setControlItems(Control control, int index, const QStringList& items);
+  void setTimerRunning(Control control, bool running);
 
   // Stops the window's timers and silences its controls once it is closed,
   // so nothing reaches the game from a window on its way out.
   void retire();
 
-  // Set by the host: tells it that the player closed the window by its frame.
-  std::function<void()> closedByPlayer;
-  bool closingByHost = false;
+  // Called whenever the window receives a close event, whoever closes it.
+  void onClose(std::function<void()> handler) { closed_ = std::move(handler); }
 
  protected:
   void setClient(QWidget* client, QSize size, std::optional<QColor> background);
@@ -82,10 +105,13 @@ class FormBase {
                    QWidget* parent = nullptr);
   QPushButton* addButton(Control control, int index, QRect place, const QString& text, QWidget* parent = nullptr);
   QTimer* addTimer(Control control, int intervalMs, bool running);
-  QMenu* addMenu(QMenuBar* bar, Control control, const QString& title);
-  QAction* addMenuItem(QMenu* menu, Control control, const QString& text, const QKeySequence& shortcut = {});
+  // Builds the menu bar from the window's menu table.
+  template <class Form>
+  void addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>> rows);
   // Called from the window's closeEvent.
-  void noteClose();
+  void noteClose() {
+    if (closed_) closed_();
+  }
 
   Game& game_;
 
@@ -99,6 +125,8 @@ class FormBase {
     std::size_t menu = 0;
     bool enabled = true;
   };
+  QMenu* addMenu(QMenuBar* bar, Control control, const QString& title);
+  QAction* addMenuItem(QMenu* menu, Control control, const QString& text, int key);
   void applyItem(const ItemState& item);
 
   Window id_;
@@ -107,7 +135,23 @@ class FormBase {
   std::map<std::pair<Control, int>, QPointer<QObject>> controls_;
   std::vector<MenuState> menus_;
   std::vector<ItemState> items_;
+  std::function<void()> closed_;
 };
+
+template <class Form>
+void FormBase::addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>> rows) {
+  QMenu* menu = nullptr;
+  for (const MenuRow<Form>& row : rows) {
+    if (row.text == nullptr) {
+      if (menu) menu->addSeparator();
+    } else if (row.handler == nullptr) {
+      menu = addMenu(bar, row.control, QString::fromUtf16(row.text));
+    } else if (menu) {
+      QObject::connect(addMenuItem(menu, row.control, QString::fromUtf16(row.text), row.key), &QAction::triggered,
+                       form, row.handler);
+    }
+  }
+}
 
 // A window with a menu bar above its client area.
 class MenuForm : public QMainWindow, public FormBase {

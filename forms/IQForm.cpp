@@ -26,8 +26,8 @@ IQForm::IQForm(Game& game)
   connect(addTimer(Control::Timer1, 150, false), &QTimer::timeout, this, &IQForm::Timer1_Timer);
 }
 
-void IQForm::Timer2_Timer() { game_.IQForm_Timer2_Timer(); }
-void IQForm::Timer1_Timer() { game_.IQForm_Timer1_Timer(); }
-void IQForm::Command1_Click() { game_.IQForm_Command1_Click(); }
+void IQForm::Timer2_Timer() { game_.iqForm.Timer2_Timer(); }
+void IQForm::Timer1_Timer() { game_.iqForm.Timer1_Timer(); }
+void IQForm::Command1_Click() { game_.iqForm.Command1_Click(); }
 
 }  // namespace zelmora::forms

@@ -40,6 +40,6 @@ JyouhouForm::JyouhouForm(Game& game, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &JyouhouForm::Command1_Click);
 }
 
-void JyouhouForm::Command1_Click() { game_.JyouhouForm_Command1_Click(); }
+void JyouhouForm::Command1_Click() { game_.jyouhouForm.Command1_Click(); }
 
 }  // namespace zelmora::forms

@@ -2,9 +2,7 @@
 // the buttons only show the board it keeps.
 #include "MainForm.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +13,13 @@
 #include "TileButton.h"
 
 namespace zelmora::forms {
+namespace {
+
+// Tile i sits in column i / 5 and row i % 5, on a 480-twip pitch; its button
+// is 495 twips wide, so neighbours overlap by a pixel.
+QRect TilePlace(int i) { return Twips(360 + 480 * TileColumn(i), 600 + 480 * TileRow(i), 495, 495); }
+
+}  // namespace
 
 MainForm::MainForm(Game& game)
     : MenuForm(Window::MainForm, game, TwipsSize(3105, 3750), QColor(0x00, 0x80, 0x00), FixedFrame(true)) {
@@ -29,34 +34,36 @@ MainForm::MainForm(Game& game)
   addLabel(Control::Label1, 0, Twips(360, 120, 1815, 375), QString(), counter);
   addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter);
 
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < kTileCount; ++i) {
     auto* tile = add(Control::Command1, i, new TileButton(i, &client()));
-    tile->setGeometry(Twips(360 + 480 * (i / 5), 600 + 480 * (i % 5), 495, 495));
+    tile->setGeometry(TilePlace(i));
     tiles_[static_cast<std::size_t>(i)] = tile;
     connect(tile, &TileButton::clicked, this, [this, i] { Command1_Click(i); });
     connect(tile, &TileButton::moveRequested, this,
             [this, i](int rowStep, int columnStep) { focusNeighbour(i, rowStep, columnStep); });
   }
   // Tab walks the board in reading order, row by row, then to the buttons.
-  for (int k = 1; k < 25; ++k) {
-    const int previous = (k - 1) % 5 * 5 + (k - 1) / 5;
-    const int next = k % 5 * 5 + k / 5;
-    setTabOrder(tile(previous), tile(next));
+  // The k-th tile in reading order is in row k / 5 and column k % 5.
+  for (int k = 1; k < kTileCount; ++k) {
+    setTabOrder(tile(TileAt((k - 1) / kBoardSide, (k - 1) % kBoardSide)), tile(TileAt(k / kBoardSide, k % kBoardSide)));
   }
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < kTileCount; ++i) {
     auto* overlay = add(Control::Image1, i, new PictureBox(PictureName(Picture::Blue), true, &client()));
-    overlay->setGeometry(Twips(360 + 480 * (i / 5), 600 + 480 * (i % 5), 495, 495));
+    overlay->setGeometry(TilePlace(i));
     overlay->hide();
   }
 
   auto* giveUp = addButton(Control::Command2, 0, Twips(360, 3240, 975, 375), QString::fromUtf16(u"ギブアップ"));
   auto* retry = addButton(Control::Command3, 0, Twips(1440, 3240, 1335, 375), QString::fromUtf16(u"やり直し"));
-  setTabOrder(tile(24), giveUp);
+  setTabOrder(tile(kTileCount - 1), giveUp);
   setTabOrder(giveUp, retry);
   connect(giveUp, &QPushButton::clicked, this, &MainForm::Command2_Click);
   connect(retry, &QPushButton::clicked, this, &MainForm::Command3_Click);
 
-  // The picture holders lie below the client area, which cuts them off.
+  // The layout keeps the three tile pictures in hidden holders below the
+  // client area, which cuts them off. The tiles draw the same compiled-in
+  // pictures directly, so only the layout itself (and its test) reads these;
+  // they stay so that the window has every control its layout names.
   add(Control::ImgBlue, 0, new PictureBox(PictureName(Picture::Blue), false, &client()))
       ->setGeometry(Twips(480, 3840, 495, 495));
   add(Control::ImgRed, 0, new PictureBox(PictureName(Picture::Red), false, &client()))
@@ -66,31 +73,27 @@ MainForm::MainForm(Game& game)
 
   connect(addTimer(Control::Timer1, 150, false), &QTimer::timeout, this, &MainForm::Timer1_Timer);
 
-  QMenu* menu = addMenu(menuBar(), Control::mnuMenu, QString::fromUtf16(u"メニュー(&M)"));
-  connect(addMenuItem(menu, Control::mnuRestart, QString::fromUtf16(u"続きからはじめる"), QKeySequence(Qt::Key_F1)),
-          &QAction::triggered, this, &MainForm::mnuRestart_Click);
-  connect(addMenuItem(menu, Control::mnuStage, QString::fromUtf16(u"ステージ情報"), QKeySequence(Qt::Key_F2)),
-          &QAction::triggered, this, &MainForm::mnuStage_Click);
-  menu->addSeparator();
-  connect(addMenuItem(menu, Control::mnuOption, QString::fromUtf16(u"オプション"), QKeySequence(Qt::Key_F4)),
-          &QAction::triggered, this, &MainForm::mnuOption_Click);
-  menu->addSeparator();
-  connect(addMenuItem(menu, Control::mnuEnd, QString::fromUtf16(u"終了(&X)")), &QAction::triggered, this,
-          &MainForm::mnuEnd_Click);
-
-  QMenu* help = addMenu(menuBar(), Control::mnuHelp, QString::fromUtf16(u"ヘルプ(&H)"));
-  connect(addMenuItem(help, Control::hgd, QString::fromUtf16(u"トピックの検索(&Ｔ)")), &QAction::triggered, this,
-          &MainForm::hgd_Click);
-  help->addSeparator();
-  connect(addMenuItem(help, Control::mnuVar, QString::fromUtf16(u"バージョン情報(&A)")), &QAction::triggered, this,
-          &MainForm::mnuVar_Click);
+  static constexpr MenuRow<MainForm> kMenus[] = {
+      {Control::mnuMenu, u"メニュー(&M)"},
+      {Control::mnuRestart, u"続きからはじめる", Qt::Key_F1, &MainForm::mnuRestart_Click},
+      {Control::mnuStage, u"ステージ情報", Qt::Key_F2, &MainForm::mnuStage_Click},
+      {},  // mnuLine, a separator
+      {Control::mnuOption, u"オプション", Qt::Key_F4, &MainForm::mnuOption_Click},
+      {},  // mnuLine2
+      {Control::mnuEnd, u"終了(&X)", 0, &MainForm::mnuEnd_Click},
+      {Control::mnuHelp, u"ヘルプ(&H)"},
+      {Control::hgd, u"トピックの検索(&Ｔ)", 0, &MainForm::hgd_Click},
+      {},  // fdsa
+      {Control::mnuVar, u"バージョン情報(&A)", 0, &MainForm::mnuVar_Click},
+  };
+  addMenus<MainForm>(menuBar(), this, kMenus);
 }
 
 void MainForm::focusNeighbour(int index, int rowStep, int columnStep) {
-  const int row = index % 5 + rowStep;
-  const int column = index / 5 + columnStep;
-  if (row < 0 || row > 4 || column < 0 || column > 4) return;
-  TileButton* target = tile(column * 5 + row);
+  const int row = TileRow(index) + rowStep;
+  const int column = TileColumn(index) + columnStep;
+  if (row < 0 || row >= kBoardSide || column < 0 || column >= kBoardSide) return;
+  TileButton* target = tile(TileAt(row, column));
   if (target->isVisible() && target->isEnabled()) target->setFocus(Qt::TabFocusReason);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "Board.h"
 #include "FormBase.h"
 
 namespace zelmora::forms {
@@ -33,7 +34,7 @@ class MainForm : public MenuForm {
  private:
   void focusNeighbour(int index, int rowStep, int columnStep);
 
-  std::array<TileButton*, 25> tiles_{};
+  std::array<TileButton*, kTileCount> tiles_{};
 };
 
 }  // namespace zelmora::forms

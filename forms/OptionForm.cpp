@@ -39,7 +39,7 @@ OptionForm::OptionForm(Game& game, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &OptionForm::Command1_Click);
 }
 
-void OptionForm::Option1_Click(int k) { game_.OptionForm_Option1_Click(k); }
-void OptionForm::Command1_Click() { game_.OptionForm_Command1_Click(); }
+void OptionForm::Option1_Click(int k) { game_.optionForm.Option1_Click(k); }
+void OptionForm::Command1_Click() { game_.optionForm.Command1_Click(); }
 
 }  // namespace zelmora::forms

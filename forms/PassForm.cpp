@@ -27,6 +27,6 @@ PassForm::PassForm(Game& game, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &PassForm::Command1_Click);
 }
 
-void PassForm::Command1_Click() { game_.PassForm_Command1_Click(); }
+void PassForm::Command1_Click() { game_.passForm.Command1_Click(); }
 
 }  // namespace zelmora::forms

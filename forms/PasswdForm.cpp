@@ -21,7 +21,7 @@ PasswordEdit::PasswordEdit(QWidget* parent) : QLineEdit(parent) {
 void PasswordEdit::keyPressEvent(QKeyEvent* event) {
   int key = 0;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    key = 13;
+    key = kEnterKey;
   } else if (!event->text().isEmpty()) {
     key = event->text().at(0).unicode();
   }
@@ -54,10 +54,10 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
   text1_->setFocus();
 }
 
-void PasswdForm::Command1_Click() { game_.PasswdForm_Command1_Click(text1_->text().toStdU16String()); }
+void PasswdForm::Command1_Click() { game_.passwdForm.Command1_Click(text1_->text().toStdU16String()); }
 
 bool PasswdForm::Text1_KeyPress(int key) {
-  return game_.PasswdForm_Text1_KeyPress(key, text1_->text().toStdU16String());
+  return game_.passwdForm.Text1_KeyPress(key, text1_->text().toStdU16String());
 }
 
 }  // namespace zelmora::forms

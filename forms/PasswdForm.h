@@ -10,7 +10,7 @@
 namespace zelmora::forms {
 
 // A text box that shows every character as "*" and offers each typed
-// character to a handler first, as its key code (Enter is 13).
+// character to a handler first, as its key code (Enter is kEnterKey).
 class PasswordEdit : public QLineEdit {
   Q_OBJECT
 

@@ -15,7 +15,6 @@ class PictureBox : public QWidget {
 
   QString pictureName() const { return name_; }
   void setPictureName(const QString& name);
-  bool hasBorder() const { return border_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

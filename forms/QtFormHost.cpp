@@ -5,15 +5,10 @@
 
 #include <algorithm>
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -21,7 +16,6 @@
 #include <QTimer>
 
 #include "About.h"
-#include "Fonts.h"
 #include "Game.h"
 #include "HelpWindow.h"
 #include "IQForm.h"
@@ -30,11 +24,8 @@
 #include "OptionForm.h"
 #include "PassForm.h"
 #include "PasswdForm.h"
-#include "PictureBox.h"
-#include "Pictures.h"
 #include "SelectForm.h"
 #include "StartForm.h"
-#include "TileButton.h"
 
 namespace zelmora::forms {
 namespace {
@@ -98,7 +89,7 @@ QtFormHost::~QtFormHost() {
   delete help_.data();
   for (Entry& entry : open_) {
     if (!entry.widget) continue;
-    entry.form->closedByPlayer = nullptr;
+    entry.form->onClose(nullptr);
     entry.form->retire();
     delete entry.widget.data();
   }
@@ -134,15 +125,35 @@ FormBase* QtFormHost::open(Window w, bool modal) {
   QWidget& window = created->window();
   if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
   if (!parent) CentreOnScreen(window);
-  created->closedByPlayer = [this, w] { closedByPlayer(w); };
+  created->onClose([this, created] { close(*created, Closing::ByPlayer); });
   open_[Slot(w)] = {created, &window, modal};
   order_.push_back(w);
   return created;
 }
 
-void QtFormHost::forget(Window w) {
-  open_[Slot(w)] = {};
+void QtFormHost::close(FormBase& form, Closing why) {
+  const Window w = form.id();
+  Entry& entry = open_[Slot(w)];
+  if (entry.form != &form || !entry.widget) return;
+  const bool modal = entry.modal;
+  entry = {};
   order_.erase(std::remove(order_.begin(), order_.end(), w), order_.end());
+  form.retire();
+  if (why == Closing::ByGame) {
+    // A modal dialog ends its loop and showModal destroys it; any other window
+    // destroys itself once closed.
+    auto* dialog = qobject_cast<QDialog*>(&form.window());
+    if (modal && dialog) {
+      dialog->done(QDialog::Accepted);
+    } else {
+      form.window().close();
+    }
+  }
+  wake();
+  if (why == Closing::ByPlayer &&
+      std::none_of(open_.begin(), open_.end(), [](const Entry& e) { return !e.widget.isNull(); })) {
+    endProgram(0);
+  }
 }
 
 void QtFormHost::showModal(Window w) {
@@ -152,9 +163,8 @@ void QtFormHost::showModal(Window w) {
   game_->FormLoad(w);
   auto* dialog = qobject_cast<QDialog*>(window.data());
   if (dialog && isOpen(w) && !ended_) dialog->exec();
-  if (open_[Slot(w)].widget == window) forget(w);
   if (window) {
-    created->retire();
+    close(*created, Closing::ModalEnded);
     delete window.data();
   }
 }
@@ -172,29 +182,7 @@ void QtFormHost::showModeless(Window w) {
 }
 
 void QtFormHost::closeWindow(Window w) {
-  FormBase* closing = form(w);
-  const bool modal = open_[Slot(w)].modal;
-  forget(w);
-  if (!closing) return;
-  closing->retire();
-  closing->closingByHost = true;
-  auto* dialog = qobject_cast<QDialog*>(&closing->window());
-  if (modal && dialog) {
-    dialog->done(QDialog::Accepted);
-  } else {
-    closing->window().close();
-  }
-  wake();
-}
-
-void QtFormHost::closedByPlayer(Window w) {
-  FormBase* closing = form(w);
-  if (!closing) return;
-  closing->retire();
-  forget(w);
-  wake();
-  const bool anyOpen = std::any_of(open_.begin(), open_.end(), [](const Entry& e) { return !e.widget.isNull(); });
-  if (!anyOpen) endProgram(0);
+  if (FormBase* closing = form(w)) close(*closing, Closing::ByGame);
 }
 
 void QtFormHost::wake() {
@@ -225,60 +213,20 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   return box.clickedButton() == yes ? MsgResult::Yes : MsgResult::No;
 }
 
-QObject* QtFormHost::find(ControlId id) const {
-  FormBase* owner = form(id.window);
-  if (!owner) return nullptr;
-  if (id.control == Control::Form) return &owner->window();
-  return owner->control(id.control, id.index);
-}
-
 void QtFormHost::setText(ControlId id, std::u16string_view text) {
-  QObject* object = find(id);
-  const QString value = Q(text);
-  if (id.control == Control::Form) {
-    if (auto* window = qobject_cast<QWidget*>(object)) window->setWindowTitle(value);
-  } else if (auto* label = qobject_cast<QLabel*>(object)) {
-    label->setText(value);
-    FitText(*label);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-    button->setText(value);
-  } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
-    edit->setText(value);
-  } else if (auto* menu = qobject_cast<QMenu*>(object)) {
-    menu->setTitle(value);
-  } else if (auto* action = qobject_cast<QAction*>(object)) {
-    action->setText(value);
-  }
+  if (FormBase* owner = form(id.window)) owner->setControlText(id.control, id.index, Q(text));
 }
 
 void QtFormHost::setTextColour(ControlId id, Rgb colour) {
-  auto* widget = qobject_cast<QWidget*>(find(id));
-  if (!widget) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, Colour(colour));
-  palette.setColor(QPalette::ButtonText, Colour(colour));
-  palette.setColor(QPalette::Text, Colour(colour));
-  widget->setPalette(palette);
+  if (FormBase* owner = form(id.window)) owner->setControlColour(id.control, id.index, Colour(colour));
 }
 
 void QtFormHost::setPicture(ControlId id, Picture picture) {
-  QObject* object = find(id);
-  if (auto* tile = qobject_cast<TileButton*>(object)) {
-    tile->setPicture(picture);
-  } else if (auto* box = qobject_cast<PictureBox*>(object)) {
-    box->setPictureName(PictureName(picture));
-  }
+  if (FormBase* owner = form(id.window)) owner->setControlPicture(id.control, id.index, picture);
 }
 
 void QtFormHost::setVisible(ControlId id, bool visible) {
-  QObject* object = find(id);
-  if (auto* menu = qobject_cast<QMenu*>(object)) {
-    menu->menuAction()->setVisible(visible);
-  } else if (auto* widget = qobject_cast<QWidget*>(object)) {
-    widget->setVisible(visible);
-  } else if (auto* action = qobject_cast<QAction*>(object)) {
-    action->setVisible(visible);
-  }
+  if (FormBase* owner = form(id.window)) owner->setControlVisible(id.control, id.index, visible);
 }
 
 void QtFormHost::setEnabled(ControlId id, bool enabled) {
@@ -286,33 +234,20 @@ void QtFormHost::setEnabled(ControlId id, bool enabled) {
 }
 
 void QtFormHost::setChecked(ControlId id, bool checked) {
-  QObject* object = find(id);
-  if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-    button->setChecked(checked);
-  } else if (auto* action = qobject_cast<QAction*>(object)) {
-    action->setChecked(checked);
-  }
+  if (FormBase* owner = form(id.window)) owner->setControlChecked(id.control, id.index, checked);
 }
 
 void QtFormHost::setItems(ControlId id, const std::vector<std::u16string>& items) {
-  auto* combo = qobject_cast<QComboBox*>(find(id));
-  if (!combo) return;
-  combo->clear();
-  for (const std::u16string& item : items) combo->addItem(Q(item));
-  combo->setCurrentIndex(-1);
+  FormBase* owner = form(id.window);
+  if (!owner) return;
+  QStringList list;
+  for (const std::u16string& item : items) list.append(Q(item));
+  owner->setControlItems(id.control, id.index, list);
 }
 
 void QtFormHost::setTimerRunning(ControlId id, bool running) {
-  auto* timer = qobject_cast<QTimer*>(find(id));
-  if (!timer) return;
-  if (running) {
-    if (!timer->isActive()) timer->start();
-  } else {
-    timer->stop();
-  }
+  if (FormBase* owner = form(id.window)) owner->setTimerRunning(id.control, running);
 }
-
-void QtFormHost::processEvents() { QCoreApplication::processEvents(); }
 
 void QtFormHost::waitEvents(std::chrono::milliseconds span) {
   if (ended_) return;
@@ -331,17 +266,15 @@ void QtFormHost::waitEvents(std::chrono::milliseconds span) {
 
 void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(Q(title)); }
 
-void QtFormHost::openHelp(const std::string& path) {
-  const QString file = QString::fromStdString(path);
-  if (!QFileInfo(file).isFile()) {
-    messageBox(u"ヘルプファイル「" + file.toStdU16String() + u"」が見つかりません。", u"Zelmora", MsgButtons::Ok);
-    return;
-  }
+bool QtFormHost::openHelp(const std::string& path) {
+  const QFileInfo file(QString::fromStdString(path));
+  if (!file.isFile()) return false;
   if (!help_) help_ = new HelpWindow();
-  help_->openContents(QFileInfo(file).absoluteFilePath());
+  help_->openContents(file.absoluteFilePath());
   help_->show();
   help_->raise();
   help_->activateWindow();
+  return true;
 }
 
 void QtFormHost::endProgram(int exitCode) {

@@ -1,6 +1,7 @@
-// The window operations of the game carried out with Qt Widgets: creating,
-// showing and closing the nine windows, message boxes, control updates and
-// the waits of the solution replay.
+// The window operations of the game carried out with Qt Widgets: the life of
+// the nine windows (creating, showing, closing, which one is on top), message
+// boxes, the waits of the solution replay and the end of the program. What an
+// operation does to a single control is the window's own business (FormBase).
 #pragma once
 
 #include <array>
@@ -58,11 +59,10 @@ class QtFormHost final : public FormHost {
   void setItems(ControlId id, const std::vector<std::u16string>& items) override;
   void setTimerRunning(ControlId id, bool running) override;
 
-  void processEvents() override;
   void waitEvents(std::chrono::milliseconds span) override;
 
   void setApplicationTitle(std::u16string_view title) override;
-  void openHelp(const std::string& path) override;
+  bool openHelp(const std::string& path) override;
   void endProgram(int exitCode = 0) override;
 
  private:
@@ -71,12 +71,18 @@ class QtFormHost final : public FormHost {
     QPointer<QWidget> widget;
     bool modal = false;
   };
+  enum class Closing {
+    ByGame,      // closeWindow: the game is done with it
+    ByPlayer,    // a close event the game did not ask for: the window's frame
+    ModalEnded,  // the modal loop of showModal has returned
+  };
 
   FormBase* open(Window w, bool modal);
-  void forget(Window w);
-  void closedByPlayer(Window w);
+  // The one way a window closes. It leaves the registry before anything else
+  // happens, so the game never reaches a window on its way out, and a close
+  // event for a window that has already left is ignored.
+  void close(FormBase& form, Closing why);
   void wake();
-  QObject* find(ControlId id) const;
   QWidget* dialogParent() const;
   QWidget* messageParent() const;
 

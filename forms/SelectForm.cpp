@@ -31,6 +31,6 @@ SelectForm::SelectForm(Game& game, QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &SelectForm::Command1_Click);
 }
 
-void SelectForm::Command1_Click() { game_.SelectForm_Command1_Click(combo1_->currentText().toStdU16String()); }
+void SelectForm::Command1_Click() { game_.selectForm.Command1_Click(combo1_->currentText().toStdU16String()); }
 
 }  // namespace zelmora::forms

@@ -1,9 +1,7 @@
 // Layout of the title window; its events go straight to the game.
 #include "StartForm.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -36,23 +34,23 @@ StartForm::StartForm(Game& game)
   connect(start, &QPushButton::clicked, this, &StartForm::Command1_Click);
   connect(iq, &QPushButton::clicked, this, &StartForm::Command2_Click);
 
-  QMenu* menu = addMenu(menuBar(), Control::mnuMenu, QString::fromUtf16(u"メニュー(&M)"));
-  connect(addMenuItem(menu, Control::mnuStart, QString::fromUtf16(u"ゲームスタート(&S)")), &QAction::triggered, this,
-          &StartForm::mnuStart_Click);
-  connect(addMenuItem(menu, Control::mnuIq, QString::fromUtf16(u"ＩＱ診断モード")), &QAction::triggered, this,
-          &StartForm::mnuIq_Click);
-  menu->addSeparator();
-  connect(addMenuItem(menu, Control::mnuEnd, QString::fromUtf16(u"終了(&X)")), &QAction::triggered, this,
-          &StartForm::mnuEnd_Click);
+  static constexpr MenuRow<StartForm> kMenus[] = {
+      {Control::mnuMenu, u"メニュー(&M)"},
+      {Control::mnuStart, u"ゲームスタート(&S)", 0, &StartForm::mnuStart_Click},
+      {Control::mnuIq, u"ＩＱ診断モード", 0, &StartForm::mnuIq_Click},
+      {},  // fdsa, a separator
+      {Control::mnuEnd, u"終了(&X)", 0, &StartForm::mnuEnd_Click},
+  };
+  addMenus<StartForm>(menuBar(), this, kMenus);
 
   connect(addTimer(Control::Timer2, 100, true), &QTimer::timeout, this, &StartForm::Timer2_Timer);
 }
 
-void StartForm::Command1_Click() { game_.StartGame(); }
-void StartForm::Command2_Click() { game_.StartIqDiagnosis(); }
-void StartForm::mnuStart_Click() { game_.StartGame(); }
-void StartForm::mnuIq_Click() { game_.StartIqDiagnosis(); }
-void StartForm::mnuEnd_Click() { game_.StartForm_mnuEnd_Click(); }
-void StartForm::Timer2_Timer() { game_.StartForm_Timer2_Timer(); }
+void StartForm::Command1_Click() { game_.startForm.Command1_Click(); }
+void StartForm::Command2_Click() { game_.startForm.Command2_Click(); }
+void StartForm::mnuStart_Click() { game_.startForm.mnuStart_Click(); }
+void StartForm::mnuIq_Click() { game_.startForm.mnuIq_Click(); }
+void StartForm::mnuEnd_Click() { game_.startForm.mnuEnd_Click(); }
+void StartForm::Timer2_Timer() { game_.startForm.Timer2_Timer(); }
 
 }  // namespace zelmora::forms

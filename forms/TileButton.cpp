@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "Board.h"
 #include "Pictures.h"
 
 namespace zelmora::forms {
@@ -23,7 +24,10 @@ QString TileDescription(int index, Picture picture) {
   const char16_t* colour = u"青";
   if (picture == Picture::Red) colour = u"赤";
   if (picture == Picture::Purple) colour = u"紫";
-  return QStringLiteral("%1行目 %2列目 %3").arg(index % 5 + 1).arg(index / 5 + 1).arg(QString::fromUtf16(colour));
+  return QStringLiteral("%1行目 %2列目 %3")
+      .arg(TileRow(index) + 1)
+      .arg(TileColumn(index) + 1)
+      .arg(QString::fromUtf16(colour));
 }
 
 TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {

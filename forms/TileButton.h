@@ -12,12 +12,9 @@ class TileButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  // Tile `index` sits in column index / 5 and row index % 5.
   TileButton(int index, QWidget* parent);
 
   int index() const { return index_; }
-  int row() const { return index_ % 5; }
-  int column() const { return index_ / 5; }
   Picture picture() const { return picture_; }
   void setPicture(Picture picture);
 

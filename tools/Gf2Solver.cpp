@@ -16,19 +16,19 @@ bool Parity(TileMask bits) { return (std::popcount(bits) & 1) != 0; }
 }  // namespace
 
 TileMask Gf2Solver::Press(int tile) {
-  if (tile < 0 || tile >= kBoardTiles) return 0;
-  const int column = tile / 5;
-  const int row = tile % 5;
+  if (tile < 0 || tile >= kTileCount) return 0;
+  const int row = TileRow(tile);
+  const int column = TileColumn(tile);
   TileMask flipped = Bit(tile);
   if (row > 0) flipped |= Bit(tile - 1);
-  if (row < 4) flipped |= Bit(tile + 1);
-  if (column > 0) flipped |= Bit(tile - 5);
-  if (column < 4) flipped |= Bit(tile + 5);
+  if (row < kBoardSide - 1) flipped |= Bit(tile + 1);
+  if (column > 0) flipped |= Bit(tile - kBoardSide);
+  if (column < kBoardSide - 1) flipped |= Bit(tile + kBoardSide);
   return flipped;
 }
 
 TileMask Gf2Solver::Apply(TileMask board, TileMask presses) {
-  for (int tile = 0; tile < kBoardTiles; ++tile) {
+  for (int tile = 0; tile < kTileCount; ++tile) {
     if ((presses & Bit(tile)) != 0) board ^= Press(tile);
   }
   return board;
@@ -37,19 +37,19 @@ TileMask Gf2Solver::Apply(TileMask board, TileMask presses) {
 Gf2Solver::Gf2Solver() {
   // Row i of A says which presses flip tile i; A is symmetric, so that is
   // Press(i) again.
-  for (int i = 0; i < kBoardTiles; ++i) {
+  for (int i = 0; i < kTileCount; ++i) {
     rows_[static_cast<std::size_t>(i)] = {Press(i), Bit(i)};
   }
   pivotColumn_.fill(-1);
   int next = 0;  // first row not yet holding a pivot
-  for (int column = 0; column < kBoardTiles && next < kBoardTiles; ++column) {
+  for (int column = 0; column < kTileCount && next < kTileCount; ++column) {
     auto pivot = std::find_if(rows_.begin() + next, rows_.end(),
                                [&](const Row& r) { return (r.coefficients & Bit(column)) != 0; });
     if (pivot == rows_.end()) continue;
     std::swap(*pivot, rows_[static_cast<std::size_t>(next)]);
     const Row& p = rows_[static_cast<std::size_t>(next)];
     // Clear the column above and below the pivot: reduced row echelon form.
-    for (int r = 0; r < kBoardTiles; ++r) {
+    for (int r = 0; r < kTileCount; ++r) {
       Row& other = rows_[static_cast<std::size_t>(r)];
       if (r != next && (other.coefficients & Bit(column)) != 0) {
         other.coefficients ^= p.coefficients;
@@ -65,7 +65,7 @@ Gf2Solver::Gf2Solver() {
   // reduced row contains f.
   TileMask pivots = 0;
   for (int r = 0; r < rank_; ++r) pivots |= Bit(pivotColumn_[static_cast<std::size_t>(r)]);
-  for (int f = 0; f < kBoardTiles; ++f) {
+  for (int f = 0; f < kTileCount; ++f) {
     if ((pivots & Bit(f)) != 0) continue;
     TileMask v = Bit(f);
     for (int r = 0; r < rank_; ++r) {
@@ -80,7 +80,7 @@ Gf2Solver::Gf2Solver() {
 bool Gf2Solver::IsSolvable(TileMask board) const {
   // A zero row of the reduced matrix came from adding up the original rows of
   // `combination`; the same sum of board bits must be zero.
-  for (int r = rank_; r < kBoardTiles; ++r) {
+  for (int r = rank_; r < kTileCount; ++r) {
     if (Parity(rows_[static_cast<std::size_t>(r)].combination & board)) return false;
   }
   return true;
@@ -122,7 +122,7 @@ std::optional<int> Gf2Solver::MinimumClicks(TileMask board) const {
 
 std::vector<int> Gf2Solver::Tiles(TileMask presses) {
   std::vector<int> tiles;
-  for (int tile = 0; tile < kBoardTiles; ++tile) {
+  for (int tile = 0; tile < kTileCount; ++tile) {
     if ((presses & Bit(tile)) != 0) tiles.push_back(tile);
   }
   return tiles;

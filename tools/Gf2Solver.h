@@ -6,15 +6,16 @@
 #include <optional>
 #include <vector>
 
+#include "Board.h"
+
 namespace zelmora {
 
-// A board or a set of presses as 25 bits, bit i for tile i (numbered down
-// each column: column i / 5, row i % 5). In a board a set bit is a red tile;
+// A board or a set of presses as 25 bits, bit i for tile i (numbered as the
+// game numbers them, see Board.h). In a board a set bit is a red tile;
 // in a press set it is a tile clicked once.
 using TileMask = std::uint32_t;
 
-inline constexpr int kBoardTiles = 25;
-inline constexpr TileMask kAllTiles = (TileMask{1} << kBoardTiles) - 1;
+inline constexpr TileMask kAllTiles = (TileMask{1} << kTileCount) - 1;
 
 // Why the solver can promise the true minimum
 //
@@ -73,8 +74,8 @@ class Gf2Solver {
     TileMask coefficients = 0;  // reduced row of A
     TileMask combination = 0;   // which rows of the original A were added up
   };
-  std::array<Row, kBoardTiles> rows_{};
-  std::array<int, kBoardTiles> pivotColumn_{};  // -1 for a zero row
+  std::array<Row, kTileCount> rows_{};
+  std::array<int, kTileCount> pivotColumn_{};  // -1 for a zero row
   int rank_ = 0;
   std::vector<TileMask> nullSpace_;
 };

@@ -23,8 +23,6 @@ inline constexpr int kFirstMinCountHigh = 3;
 // Passwords are typed into a masked box: half-width letters and digits only.
 inline constexpr int kPasswordMinLength = 4;
 inline constexpr int kPasswordMaxLength = kPasswordLength;
-// Passwords[0] of the game: typing it leads to stage 1.
-inline constexpr std::u16string_view kNoPassword = u"なし";
 // Typed in the password box, it replays the solution (the build's setting).
 inline constexpr std::u16string_view kReplayCode = ::zelmora::kReplayCode;
 

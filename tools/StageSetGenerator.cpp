@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Module1.h"
 #include "StageRules.h"
 
 namespace zelmora {
@@ -70,11 +71,11 @@ constexpr std::uint64_t kPasswordSeed = 0x5A454C4D4F524132u;  // "ZELMORA2"
 
 // k distinct tiles, by a partial Fisher-Yates shuffle.
 TileMask RandomPresses(SplitMix64& rng, int k) {
-  std::array<int, kBoardTiles> tiles{};
-  for (int i = 0; i < kBoardTiles; ++i) tiles[static_cast<std::size_t>(i)] = i;
+  std::array<int, kTileCount> tiles{};
+  for (int i = 0; i < kTileCount; ++i) tiles[static_cast<std::size_t>(i)] = i;
   TileMask presses = 0;
   for (int i = 0; i < k; ++i) {
-    const auto j = static_cast<std::size_t>(i) + rng.Below(static_cast<std::uint32_t>(kBoardTiles - i));
+    const auto j = static_cast<std::size_t>(i) + rng.Below(static_cast<std::uint32_t>(kTileCount - i));
     std::swap(tiles[static_cast<std::size_t>(i)], tiles[j]);
     presses |= TileMask{1} << tiles[static_cast<std::size_t>(i)];
   }
@@ -124,7 +125,7 @@ std::vector<std::u16string> Passwords() {
   std::vector<std::u16string> words;
   while (words.size() < static_cast<std::size_t>(kStageCount)) {
     std::u16string word = RandomWord(rng);
-    if (word == stage_rules::kReplayCode || word == stage_rules::kNoPassword) continue;
+    if (word == stage_rules::kReplayCode || word == kNoPassword) continue;
     if (std::find(words.begin(), words.end(), word) != words.end()) continue;
     words.push_back(std::move(word));
   }
@@ -147,7 +148,7 @@ std::vector<StageRecord> StageSetGenerator::Generate() const {
     const std::vector<int> solution = Gf2Solver::Tiles(*solver_.MinimumSolution(board));
 
     StageRecord record;
-    for (int i = 0; i < kBoardTiles; ++i) {
+    for (int i = 0; i < kTileCount; ++i) {
       record.Cells[static_cast<std::size_t>(i)] = (board >> i & 1u) != 0 ? std::int16_t{0} : std::int16_t{-1};
     }
     record.Cells[25] = 0;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "PasswordLogic.h"
+#include "Module1.h"
 #include "StageFile.h"
 #include "StageRules.h"
 
@@ -19,8 +19,6 @@ namespace {
 
 namespace r = stage_rules;
 using Kind = StageProblem::Kind;
-
-constexpr std::size_t kPasswordOffset = 56;
 
 std::string Utf8(std::u16string_view text) {
   std::string out;
@@ -178,7 +176,7 @@ class Checker {
   std::optional<TileMask> Board(const StageRecord& rec) {
     TileMask board = 0;
     std::string bad;
-    for (int i = 0; i < kBoardTiles; ++i) {
+    for (int i = 0; i < kTileCount; ++i) {
       const std::int16_t v = rec.Cells[static_cast<std::size_t>(i)];
       if (v == 0) {
         board |= TileMask{1} << i;
@@ -224,7 +222,7 @@ class Checker {
     std::string clicked;
     for (std::size_t k = 0; k < used; ++k) {
       const int tile = rec.Solution[k];
-      if (tile < 0 || tile >= kBoardTiles) {
+      if (tile < 0 || tile >= kTileCount) {
         Add(Kind::SolutionTile, "Solution[" + std::to_string(k) + "] is " + std::to_string(tile) +
                                     ", not a tile 0 to 24");
         tilesValid = false;
@@ -269,7 +267,7 @@ class Checker {
     }
     // The password table is searched before the replay code, and entry 0 of
     // the table is "なし".
-    if (password == r::kNoPassword) {
+    if (password == kNoPassword) {
       Add(Kind::PasswordReserved, "the password " + Quoted(password) +
                                       " is the game's own password of stage 1; typed, it leads to stage 1, "
                                       "never to " + target);

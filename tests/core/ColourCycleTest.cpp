@@ -37,10 +37,10 @@ class WindowCycles : public GameTest {};
 
 TEST_F(WindowCycles, StageLabelCyclesOnlyInIqMode) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   EXPECT_FALSE(host.state({Window::MainForm, Control::Timer1}).timerRunning);
   game.mainForm.Command2_Click();  // give up, back to the start window
-  game.StartIqDiagnosis();
+  game.startForm.StartIqDiagnosis();
   EXPECT_TRUE(host.state({Window::MainForm, Control::Timer1}).timerRunning);
   game.mainForm.Timer1_Timer();
   EXPECT_EQ(host.state({Window::MainForm, Control::Label1}).colour, StagePalette[1]);
@@ -48,10 +48,10 @@ TEST_F(WindowCycles, StageLabelCyclesOnlyInIqMode) {
 
 TEST_F(WindowCycles, StartTitleRestartsAtPhaseOneEachTimeTheWindowOpens) {
   ASSERT_TRUE(Start());
-  for (int n = 0; n < 5; ++n) game.StartForm_Timer2_Timer();
-  game.StartGame();
+  for (int n = 0; n < 5; ++n) game.startForm.Timer2_Timer();
+  game.startForm.StartGame();
   game.mainForm.Command2_Click();
-  game.StartForm_Timer2_Timer();
+  game.startForm.Timer2_Timer();
   EXPECT_EQ(host.state({Window::StartForm, Control::Label1}).colour, TitlePalette[1]);
 }
 

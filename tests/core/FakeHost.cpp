@@ -55,11 +55,11 @@ void FakeHost::showModal(Window w) {
   while (isOpen(w) && !exitCode) {
     if (actions.empty()) {
       if (game != nullptr && w == Window::JyouhouForm) {
-        game->JyouhouForm_Command1_Click();
+        game->jyouhouForm.Command1_Click();
       } else if (game != nullptr && w == Window::PassForm) {
-        game->PassForm_Command1_Click();
+        game->passForm.Command1_Click();
       } else if (game != nullptr && w == Window::About) {
-        game->About_Command1_Click();
+        game->about.Command1_Click();
       } else {
         open.erase(w);
       }

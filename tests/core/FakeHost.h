@@ -56,6 +56,8 @@ class FakeHost final : public FormHost {
   std::vector<MessageBoxSeen> boxes;
   std::u16string applicationTitle;
   std::vector<std::string> helpOpened;
+  // Whether the help file the game asks for is there to be shown.
+  bool helpExists = true;
   std::optional<int> exitCode;
   // Changes made to a control of a window that was not open: the game must
   // never touch a window it has closed.
@@ -95,10 +97,12 @@ class FakeHost final : public FormHost {
   void setChecked(ControlId id, bool checked) override { touch(id).checked = checked; }
   void setItems(ControlId id, const std::vector<std::u16string>& items) override { touch(id).items = items; }
   void setTimerRunning(ControlId id, bool running) override { touch(id).timerRunning = running; }
-  void processEvents() override {}
   void waitEvents(std::chrono::milliseconds span) override;
   void setApplicationTitle(std::u16string_view title) override { applicationTitle = title; }
-  void openHelp(const std::string& path) override { helpOpened.push_back(path); }
+  bool openHelp(const std::string& path) override {
+    helpOpened.push_back(path);
+    return helpExists;
+  }
   void endProgram(int code) override;
 
  private:

@@ -15,8 +15,7 @@ StageRecord MakeStage(int stageNo, const std::vector<int>& presses, int minCount
   Board board;
   board.Cells.fill(kBlue);
   board.Cells[25] = 0;
-  FakeHost scratch;
-  for (int p : presses) board.FlipCell(p, scratch);
+  for (int p : presses) board.Flip(p);
   r.Cells = board.Cells;
   r.StageNo = static_cast<std::int16_t>(stageNo);
   r.MinCount = static_cast<std::int16_t>(minCount);

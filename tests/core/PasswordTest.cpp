@@ -15,15 +15,15 @@ class Passwords : public GameTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Start());
-    game.StartGame();
+    game.startForm.StartGame();
     ClickSolution();  // stage 2 is on the board
     Click({20});
   }
   // Opens the password dialog from the menu and types `text` with Enter.
   void Type(std::u16string text) {
     host.modalActions[Window::PasswdForm] = {[this, text] {
-      EXPECT_FALSE(game.PasswdForm_Text1_KeyPress('a', text)) << "other keys are typed normally";
-      EXPECT_TRUE(game.PasswdForm_Text1_KeyPress(13, text));
+      EXPECT_FALSE(game.passwdForm.Text1_KeyPress('a', text)) << "other keys are typed normally";
+      EXPECT_TRUE(game.passwdForm.Text1_KeyPress(13, text));
     }};
     game.mainForm.mnuRestart_Click();
   }
@@ -80,13 +80,13 @@ TEST_F(Passwords, FinalPasswordOpensTheStageSelect) {
         ASSERT_EQ(items.size(), 35u);
         EXPECT_EQ(items.front(), u"1");
         EXPECT_EQ(items.back(), u"35");
-        game.SelectForm_Command1_Click(u"");
+        game.selectForm.Command1_Click(u"");
       },
       [this] {
         EXPECT_TRUE(host.isOpen(Window::SelectForm)) << "an empty choice keeps the dialog open";
         EXPECT_EQ(host.boxes.back().text, u"ちゃんと入力しろよっ！！");
         EXPECT_EQ(host.boxes.back().title, u"Zelmora");
-        game.SelectForm_Command1_Click(u"12");
+        game.selectForm.Command1_Click(u"12");
       },
   };
   Type(u"pass35");
@@ -123,8 +123,8 @@ TEST(PasswordsTable, EmptyInputMatchesAnEntryOfSpacesOnly) {
   auto stages = DefaultStages();
   stages[6].Password = FitPassword(u"");
   ASSERT_TRUE(r.Start(stages));
-  r.game.StartGame();
-  r.game.passwords.ResolvePassword(u"   ");
+  r.game.startForm.StartGame();
+  r.game.passwdForm.ResolvePassword(u"   ");
   EXPECT_TRUE(r.module.JumpFlag);
   EXPECT_EQ(r.module.CurrentStage, 8);
 }

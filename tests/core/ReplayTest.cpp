@@ -27,7 +27,7 @@ class Replay : public GameTest {
     stages[0] = MakeStage(1, {2, 8, 16, 24}, 4, {8, 2, 24, 16}, u"first", 10);
     stages[1] = MakeStage(2, {}, 0, {}, u"second", 10);
     ASSERT_TRUE(Start(stages));
-    game.StartGame();
+    game.startForm.StartGame();
     Click({0, 1});
     host.duringWait = [this] { moments.push_back(Now()); };
   }
@@ -44,7 +44,7 @@ class Replay : public GameTest {
     return m;
   }
   void AskForTheSolution() {
-    host.modalActions[Window::PasswdForm] = {[this] { game.PasswdForm_Command1_Click(kReplayCode); }};
+    host.modalActions[Window::PasswdForm] = {[this] { game.passwdForm.Command1_Click(kReplayCode); }};
     game.mainForm.mnuRestart_Click();
   }
   std::vector<Moment> moments;
@@ -78,7 +78,7 @@ TEST_F(Replay, MovesAreShownOneByOneAndTheStageIsSetUpAgain) {
   EXPECT_TRUE(after.retryEnabled);
   EXPECT_TRUE(after.menuEnabled);
   for (std::size_t i = 0; i < kTileCount; ++i) {
-    EXPECT_EQ(game.mainForm.Cells.Cells[i], module.StageRec.Cells[i]) << "tile " << i << " is back at the start";
+    EXPECT_EQ(game.mainForm.Cells[i], module.StageRec.Cells[i]) << "tile " << i << " is back at the start";
   }
   EXPECT_EQ(TilePicture(0), Picture::Blue) << "the clicks made before the replay are gone";
   EXPECT_EQ(host.countModals(Window::PassForm), 0) << "the replay is not scored";
@@ -121,7 +121,7 @@ TEST_F(Replay, GivingUpDuringAWaitStopsTheReplay) {
   EXPECT_FALSE(host.isOpen(Window::MainForm));
   EXPECT_TRUE(host.isOpen(Window::StartForm));
   EXPECT_FALSE(module.SolutionMode);
-  game.StartGame();
+  game.startForm.StartGame();
   EXPECT_EQ(host.boxes.back().text, u"本当にギブアップしますか？") << "no replay question on the next run";
   EXPECT_TRUE(Now().tilesVisible);
 }

@@ -23,8 +23,8 @@ class Run : public GameTest {
     stages[0] = stage1;
     stages[0].Points = static_cast<std::int16_t>(points);
     ASSERT_TRUE(Start(stages));
-    game.OptionForm_Option1_Click(difficulty);
-    iq ? game.StartIqDiagnosis() : game.StartGame();
+    game.optionForm.Option1_Click(difficulty);
+    iq ? game.startForm.StartIqDiagnosis() : game.startForm.StartGame();
   }
   // Clicks `pairs` times twice on a tile, then the stage's solution.
   void ClearWithExtraPairs(int pairs, int tile = 24) {
@@ -35,7 +35,7 @@ class Run : public GameTest {
 
 TEST_F(Run, GameModeStageOneToAClearAndTheNextStage) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   EXPECT_FALSE(host.isOpen(Window::StartForm));
   EXPECT_TRUE(host.isOpen(Window::MainForm));
   EXPECT_TRUE(host.state({Window::MainForm, Control::Form}).visible);
@@ -94,8 +94,8 @@ TEST_F(Run, ClickLimitOfEachDifficulty) {
     auto stages = DefaultStages();
     stages[0] = MakeStage(1, c.presses, c.minCount, c.presses, u"first", 10);
     ASSERT_TRUE(r.Start(stages));
-    r.game.OptionForm_Option1_Click(c.difficulty);
-    r.game.StartGame();
+    r.game.optionForm.Option1_Click(c.difficulty);
+    r.game.startForm.StartGame();
     for (int k = 0; k < c.pairs; ++k) {
       r.game.mainForm.Command1_Click(24);
       r.game.mainForm.Command1_Click(24);
@@ -135,8 +135,8 @@ TEST_F(Run, MinimumNoticeIsNotCarriedOverFromAnIqDiagnosis) {
   StartWith(MakeStage(1, {7}, 1, {7}, u"first", 10), true);
   ClickSolution();  // a minimal clear in IQ mode shows no notice
   game.mainForm.Command2_Click();
-  game.IQForm_Command1_Click();
-  game.StartGame();
+  game.iqForm.Command1_Click();
+  game.startForm.StartGame();
   ClearWithExtraPairs(1);
   EXPECT_EQ(host.modals[host.modals.size() - 2].text(Control::Label2), u"クリアーです。");
 }
@@ -157,7 +157,7 @@ TEST_F(Run, RetryInGameModeReloadsWithoutInformationAndFailureReloadsWithIt) {
 
 TEST_F(Run, AllThirtyFiveStagesInGameModeEndWithTheSelectPassword) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   for (int n = 1; n <= 35; ++n) {
     ASSERT_EQ(module.CurrentStage, n);
     ClickSolution();
@@ -175,7 +175,7 @@ TEST_F(Run, AllThirtyFiveStagesInGameModeEndWithTheSelectPassword) {
 
 TEST_F(Run, GiveUpNoKeepsEverythingAndYesReturnsToTheStart) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   ClickSolution();
   Click({10, 20});
   host.yesNoAnswers = {MsgResult::No};
@@ -220,7 +220,7 @@ TEST_F(Run, IqPenaltiesForExtraClicksAndRetries) {
     auto stages = DefaultStages();
     stages[0] = MakeStage(1, {12}, c.minCount, {12}, u"first", 30);
     ASSERT_TRUE(r.Start(stages));
-    r.game.StartIqDiagnosis();
+    r.game.startForm.StartIqDiagnosis();
     for (int k = 0; k < c.retries; ++k) r.game.mainForm.Command3_Click();
     EXPECT_EQ(r.module.RetryCount, c.retries) << "retries are kept in IQ mode";
     for (int k = 0; k < c.pairs; ++k) {
@@ -255,7 +255,7 @@ TEST_F(Run, IqDiagnosisEndsWhenAStageFallsToZeroOrBelow) {
     testing::Session r;
     auto stages = DefaultStages();
     ASSERT_TRUE(r.Start(stages));
-    r.game.StartIqDiagnosis();
+    r.game.startForm.StartIqDiagnosis();
     stages[1] = MakeStage(2, {12}, 1, {12}, u"second", c.points);
     testing::WriteStageFile(r.StageFile(), stages);
     r.game.mainForm.Command1_Click(0);  // stage 1 adds 10
@@ -289,16 +289,16 @@ TEST_F(Run, IqGiveUpShowsTheResultAndASecondDiagnosisStartsFromZero) {
   EXPECT_TRUE(host.isOpen(Window::IQForm));
   EXPECT_FALSE(module.IqMode);
   EXPECT_EQ(module.CurrentStage, 1);
-  game.IQForm_Command1_Click();
+  game.iqForm.Command1_Click();
   EXPECT_TRUE(host.isOpen(Window::StartForm));
-  game.StartIqDiagnosis();
+  game.startForm.StartIqDiagnosis();
   EXPECT_EQ(module.IqTotal, 0);
   EXPECT_EQ(Label(Control::Label1), u"IQ挑戦中：1");
 }
 
 TEST_F(Run, IqThroughStageThirtyFiveLeavesItsPointsOut) {
   ASSERT_TRUE(Start());
-  game.StartIqDiagnosis();
+  game.startForm.StartIqDiagnosis();
   for (int n = 1; n <= 35; ++n) ClickSolution();
   EXPECT_EQ(host.boxes.size(), 2u);
   EXPECT_EQ(host.boxes[0].title, u"パーフェクト！！");
@@ -319,15 +319,15 @@ TEST_F(Run, IqResultCountsUpThenCyclesAndEnablesOk) {
     EXPECT_FALSE(host.state(ok).enabled);
     for (int shown = 0; shown <= total; ++shown) {
       EXPECT_FALSE(host.state(ok).enabled) << "OK stays off while counting";
-      game.IQForm_Timer2_Timer();
+      game.iqForm.Timer2_Timer();
       EXPECT_EQ(host.text(Window::IQForm, Control::Label1), U16(std::to_string(shown)));
     }
     EXPECT_TRUE(host.state(ok).enabled);
     EXPECT_TRUE(host.state({Window::IQForm, Control::Timer1}).timerRunning);
     EXPECT_FALSE(host.state({Window::IQForm, Control::Timer2}).timerRunning);
-    game.IQForm_Timer1_Timer();
+    game.iqForm.Timer1_Timer();
     EXPECT_EQ(host.state({Window::IQForm, Control::Label1}).colour, TitlePalette[1]);
-    game.IQForm_Command1_Click();
+    game.iqForm.Command1_Click();
     EXPECT_FALSE(host.isOpen(Window::IQForm));
     EXPECT_TRUE(host.isOpen(Window::StartForm));
   }
@@ -347,7 +347,7 @@ TEST_F(Run, IqTotalStopsAtItsLimit) {
   auto stages = DefaultStages();
   for (auto& s : stages) s.Points = 30000;
   ASSERT_TRUE(Start(stages));
-  game.StartIqDiagnosis();
+  game.startForm.StartIqDiagnosis();
   ClickSolution();
   ClickSolution();
   EXPECT_EQ(module.IqTotal, 32767);
@@ -357,14 +357,14 @@ TEST_F(Run, OptionsTakeEffectAtOnceAndShowTheNewLimit) {
   StartWith(MakeStage(1, {0, 6, 12, 18, 3, 21, 9}, 7, {0, 6, 12, 18, 3, 21, 9}, u"first", 10));
   host.modalActions[Window::OptionForm] = {[this] {
     EXPECT_TRUE(host.state({Window::OptionForm, Control::Option1, 0}).checked);
-    game.OptionForm_Option1_Click(1);
-    game.OptionForm_Command1_Click();
+    game.optionForm.Option1_Click(1);
+    game.optionForm.Command1_Click();
   }};
   game.mainForm.mnuOption_Click();
   EXPECT_EQ(host.modals.back().window, Window::JyouhouForm);
   EXPECT_EQ(host.modals.back().text(Control::Label3), u"10");
   EXPECT_EQ(host.modals.back().text(Control::Label6), u"2");
-  host.modalActions[Window::OptionForm] = {[this] { game.OptionForm_Option1_Click(2); }};  // then the frame
+  host.modalActions[Window::OptionForm] = {[this] { game.optionForm.Option1_Click(2); }};  // then the frame
   game.mainForm.mnuOption_Click();
   EXPECT_EQ(module.Difficulty, 2);
   EXPECT_EQ(module.ClearFactor, 1.0f);
@@ -374,7 +374,7 @@ TEST_F(Run, OptionsTakeEffectAtOnceAndShowTheNewLimit) {
 
 TEST_F(Run, MenuCommandsOfTheGameWindow) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   game.mainForm.hgd_Click();
   EXPECT_EQ(host.helpOpened, std::vector<std::string>{(folder.path() / "zelmora.hlp").string()});
   game.mainForm.mnuVar_Click();
@@ -389,7 +389,7 @@ TEST_F(Run, MenuCommandsOfTheGameWindow) {
 
 TEST_F(Run, StartWindowQuitAsksNothing) {
   ASSERT_TRUE(Start());
-  game.StartForm_mnuEnd_Click();
+  game.startForm.mnuEnd_Click();
   EXPECT_EQ(host.exitCode, 0);
   EXPECT_TRUE(host.boxes.empty());
 }

@@ -135,7 +135,7 @@ TEST_F(Startup, ValuesTheGameToleratesStayTolerated) {
 
 TEST_F(Startup, StageFileRemovedDuringPlayEndsTheGameCleanly) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   ClickSolution();
   ASSERT_EQ(module.CurrentStage, 2);
   std::filesystem::remove(StageFile());
@@ -154,7 +154,7 @@ TEST_F(Startup, StageFileSpoiledDuringPlayIsCaughtOnTheNextRead) {
   auto stages = DefaultStages();
   stages[1].MinCount = 400;
   WriteStageFile(StageFile(), stages);
-  game.StartGame();
+  game.startForm.StartGame();
   ClickSolution();  // stage 1 clears, stage 2 is read
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes[0].text.find(u"ステージ 2 の最小カウント"), std::u16string::npos);

@@ -25,7 +25,7 @@ TEST(Gf2Solver, PressFollowsTheBoardRule) {
   EXPECT_EQ(Gf2Solver::Press(4), Mask({4, 3, 9}));
   EXPECT_EQ(Gf2Solver::Press(19), Mask({19, 18, 14, 24}));
   EXPECT_EQ(Gf2Solver::Press(24), Mask({24, 23, 19}));
-  for (int t = 0; t < kBoardTiles; ++t) {
+  for (int t = 0; t < kTileCount; ++t) {
     const int col = t / 5;
     const int row = t % 5;
     const int edges = (col == 0 || col == 4) + (row == 0 || row == 4);
@@ -69,8 +69,8 @@ TEST(Gf2Solver, SolvableExactlyWhenOrthogonalToTheNullSpace) {
   const TileMask n1 = solver.NullSpace()[0];
   const TileMask n2 = solver.NullSpace()[1];
   int solvable = 0;
-  for (int a = 0; a < kBoardTiles; ++a) {
-    for (int b = a; b < kBoardTiles; ++b) {
+  for (int a = 0; a < kTileCount; ++a) {
+    for (int b = a; b < kTileCount; ++b) {
       const TileMask board = Mask({a, b});  // one red tile when a == b
       const bool orthogonal = !Parity(board & n1) && !Parity(board & n2);
       EXPECT_EQ(solver.IsSolvable(board), orthogonal) << "tiles " << a << ", " << b;
@@ -95,9 +95,9 @@ TEST(Gf2Solver, KnownMinimums) {
 // already the shortest way to make its board.
 TEST(Gf2Solver, ShortPressSetsAreTheirOwnMinimum) {
   const Gf2Solver solver;
-  for (int a = 0; a < kBoardTiles; ++a) {
-    for (int b = a + 1; b < kBoardTiles; ++b) {
-      for (int c = b + 1; c < kBoardTiles; ++c) {
+  for (int a = 0; a < kTileCount; ++a) {
+    for (int b = a + 1; b < kTileCount; ++b) {
+      for (int c = b + 1; c < kTileCount; ++c) {
         const TileMask presses = Mask({a, b, c});
         ASSERT_EQ(solver.MinimumSolution(Gf2Solver::Apply(0, presses)), presses);
       }

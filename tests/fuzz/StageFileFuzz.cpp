@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Game game(module, host);
   host.game = &game;
   if (module.Main(host, platform)) {
-    game.StartGame();
+    game.startForm.StartGame();
     for (int tile = 0; tile < 25; ++tile) game.mainForm.Command1_Click(tile);
     module.RetryCount = 1;
     module.SolutionMode = true;
     game.mainForm.LoadStage();
-    game.passwords.ResolvePassword(module.Passwords[35]);
+    game.passwdForm.ResolvePassword(module.Passwords[35]);
   }
   std::remove(file.c_str());
   return 0;

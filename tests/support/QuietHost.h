@@ -43,10 +43,9 @@ class QuietHost final : public FormHost {
   void setChecked(ControlId, bool) override {}
   void setItems(ControlId, const std::vector<std::u16string>&) override {}
   void setTimerRunning(ControlId, bool) override {}
-  void processEvents() override {}
   void waitEvents(std::chrono::milliseconds span) override { now += span; }
   void setApplicationTitle(std::u16string_view) override {}
-  void openHelp(const std::string&) override {}
+  bool openHelp(const std::string&) override { return true; }
   void endProgram(int) override {}
 
  private:

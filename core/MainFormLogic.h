@@ -1,23 +1,18 @@
-// The rules of a run, carried out for the game window: loading a stage,
-// counting clicks, clear or failure, scoring, retry, give-up and the replay.
+// The game window's side of a run (the stage controller): loading a stage,
+// counting clicks, clear or failure, scoring, retry, give-up, continuing by
+// password and the solution replay, and the window's menu commands.
 #pragma once
 
 #include <cstdint>
 
 #include "Board.h"
-#include "FormHost.h"
-#include "Module1.h"
+#include "FormLogic.h"
 
 namespace zelmora {
 
-class PasswordLogic;
-
-// Int(minCount x clearFactor), worked out in 32-bit floating point.
-float ClickLimit(std::int16_t minCount, float clearFactor);
-
-class StageController {
+class MainFormLogic : public FormLogic {
  public:
-  StageController(Module1& module, FormHost& host, PasswordLogic& passwords);
+  MainFormLogic(Module1& module, FormHost& host) : FormLogic(Window::MainForm, module, host) {}
 
   // The fields of the game window, set afresh by Form_Load.
   Board Cells;
@@ -41,13 +36,19 @@ class StageController {
   void hgd_Click();
   void mnuVar_Click();
 
+  // Asks for a password and loads the stage it chose, if any.
+  void Continue();
+
  private:
+  // Tile buttons for play, or the overlay images the replay shows instead.
+  void ShowTiles(bool tiles);
+  // Every way out of a run: back to stage 1 and out of IQ mode, then the game
+  // window gives way to `next`.
+  void LeaveFor(Window next);
+  void EndIqDiagnosis();
   // True while the game window opened by the latest Form_Load is still open.
   bool StillOpen(unsigned session) const;
 
-  Module1& m_;
-  FormHost& host_;
-  PasswordLogic& passwords_;
   unsigned session_ = 0;
 };
 
