@@ -25,21 +25,31 @@ std::set<int> RedTiles(const Board& b) {
   return red;
 }
 
-// Every tile flips itself and exactly its orthogonal neighbours on the grid,
-// worked out here from rows and columns rather than from the rule's table.
+// The neighbours of each tile as the board's rule lists them, position by
+// position; the game works them out from rows and columns instead.
+std::set<int> ListedNeighbours(int i) {
+  if (i == 0) return {1, 5};
+  if (i >= 1 && i <= 3) return {i - 1, i + 1, i + 5};
+  if (i == 4) return {3, 9};
+  if (i == 5 || i == 10 || i == 15) return {i - 5, i + 5, i + 1};
+  if (i == 9 || i == 14 || i == 19) return {i - 1, i - 5, i + 5};
+  if (i < 20) return {i + 1, i - 1, i - 5, i + 5};
+  if (i == 20) return {15, 21};
+  if (i <= 23) return {i + 1, i - 1, i - 5};
+  return {23, 19};
+}
+
+// Every tile flips itself and exactly the neighbours the rule lists; no window
+// is needed to work out a board.
 TEST(Board, EachTileFlipsItselfAndItsOrthogonalNeighbours) {
   for (int i = 0; i < kTileCount; ++i) {
-    FakeHost host;
     Board b = AllBlue();
-    b.FlipCell(i, host);
-    const int col = i / 5;
-    const int row = i % 5;
-    std::set<int> expected{i};
-    if (row > 0) expected.insert(i - 1);
-    if (row < 4) expected.insert(i + 1);
-    if (col > 0) expected.insert(i - 5);
-    if (col < 4) expected.insert(i + 5);
+    b.Flip(i);
+    std::set<int> expected = ListedNeighbours(i);
+    expected.insert(i);
     EXPECT_EQ(RedTiles(b), expected) << "tile " << i;
+    const int row = TileRow(i);
+    const int col = TileColumn(i);
     const bool corner = (row == 0 || row == 4) && (col == 0 || col == 4);
     const bool edge = !corner && (row == 0 || row == 4 || col == 0 || col == 4);
     EXPECT_EQ(expected.size(), corner ? 3u : edge ? 4u : 5u) << "tile " << i;
@@ -58,10 +68,9 @@ TEST(Board, ClickingATileTwiceRestoresTheBoard) {
   Board start = AllBlue();
   for (int i : {3, 7, 11, 19, 22}) start.Cells[static_cast<std::size_t>(i)] = kRed;
   for (int i = 0; i < kTileCount; ++i) {
-    FakeHost host;
     Board b = start;
-    b.FlipCell(i, host);
-    b.FlipCell(i, host);
+    b.Flip(i);
+    b.Flip(i);
     EXPECT_EQ(b.Cells, start.Cells) << "tile " << i;
   }
 }

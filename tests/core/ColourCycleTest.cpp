@@ -1,7 +1,7 @@
 // The colour-cycling labels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <limits>
 
 #include "ColourCycle.h"
@@ -27,10 +27,18 @@ TEST(ColourCycle, CounterStartsOverInsteadOfOverflowing) {
   const std::int16_t last = std::numeric_limits<std::int16_t>::max();
   EXPECT_EQ(NextTick(last), 0);
   EXPECT_EQ(NextTick(41), 42);
-  for (std::int16_t t : {std::int16_t{-32768}, std::int16_t{-1}, last}) {
-    const Rgb c = CycleColour(t, StagePalette);
-    EXPECT_NE(std::find(StagePalette.begin(), StagePalette.end(), c), StagePalette.end());
+  // The phase is the counter modulo the palette, worked out by hand here,
+  // also for counters a window could only reach by overflowing.
+  struct Case {
+    std::int16_t tick;
+    std::size_t stagePhase;
+    std::size_t titlePhase;
+  };
+  for (const Case c : {Case{-32768, 2, 7}, Case{-1, 9, 18}, Case{0, 0, 0}, Case{last, 7, 11}}) {
+    EXPECT_EQ(CycleColour(c.tick, StagePalette), StagePalette[c.stagePhase]) << c.tick;
+    EXPECT_EQ(CycleColour(c.tick, TitlePalette), TitlePalette[c.titlePhase]) << c.tick;
   }
+  EXPECT_EQ(CycleColour(NextTick(last), TitlePalette), TitlePalette[0]) << "after the wrap the cycle starts over";
 }
 
 class WindowCycles : public GameTest {};

@@ -45,6 +45,7 @@ TEST_F(Passwords, TypedTextLeadsToItsStage) {
     const int dialogs = InfoDialogs();
     const auto boxes = host.boxes.size();
     const auto stageBefore = module.CurrentStage;
+    const auto clicksBefore = Label(Control::Label2);
     Type(c.typed);
     EXPECT_FALSE(host.isOpen(Window::PasswdForm));
     if (c.stage == 0) {
@@ -53,7 +54,7 @@ TEST_F(Passwords, TypedTextLeadsToItsStage) {
       EXPECT_EQ(host.boxes.back().title, u"パスワード");
       EXPECT_EQ(module.CurrentStage, stageBefore);
       EXPECT_EQ(InfoDialogs(), dialogs);
-      EXPECT_EQ(Label(Control::Label2), stageBefore == 2 && dialogs == 2 ? u"1" : Label(Control::Label2));
+      EXPECT_EQ(Label(Control::Label2), clicksBefore) << "the board is as it was";
     } else {
       EXPECT_EQ(host.boxes.size(), boxes);
       EXPECT_EQ(module.CurrentStage, c.stage);
@@ -127,6 +128,7 @@ TEST(PasswordsTable, EmptyInputMatchesAnEntryOfSpacesOnly) {
   r.game.passwdForm.ResolvePassword(u"   ");
   EXPECT_TRUE(r.module.JumpFlag);
   EXPECT_EQ(r.module.CurrentStage, 8);
+  EXPECT_EQ(r.host.touchedClosed, 0);
 }
 
 TEST_F(Passwords, ReplayCodeAsksForTheSolutionWithoutStageInformation) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ColourCycle.h"
+#include "Cp932.h"
 #include "GameFixture.h"
 
 namespace zelmora {
@@ -117,6 +118,7 @@ TEST_F(Run, ClickLimitOfEachDifficulty) {
       EXPECT_EQ(r.host.countModals(Window::JyouhouForm), 2) << "the stage is loaded again with its information";
       EXPECT_EQ(r.host.text(Window::MainForm, Control::Label2), u"0");
     }
+    EXPECT_EQ(r.host.touchedClosed, 0);
   }
 }
 
@@ -206,12 +208,42 @@ struct ScoreCase {
 // Extra clicks d = 1 + 2 * pairs - minCount; penalties for d and for retries.
 TEST_F(Run, IqPenaltiesForExtraClicksAndRetries) {
   const std::vector<ScoreCase> cases = {
-      {1, 0, 0, 0},   {2, 1, 0, 1},   {1, 1, 0, 1},   {2, 2, 0, 1},    {1, 2, 0, 2},   {2, 3, 0, 2},
-      {1, 3, 0, 3},   {2, 4, 0, 3},   {1, 4, 0, 4},   {1, 5, 0, 4},    {2, 6, 0, 5},   {1, 6, 0, 5},
-      {2, 7, 0, 5},   {1, 7, 0, 6},   {1, 50, 0, 6},  {3, 0, 0, 0},    {1, 0, 1, 1},   {1, 0, 2, 1},
-      {1, 0, 3, 2},   {1, 0, 4, 2},   {1, 0, 5, 3},   {1, 0, 6, 3},    {1, 0, 7, 4},   {1, 0, 8, 4},
-      {1, 0, 9, 5},   {1, 0, 10, 5},  {1, 0, 11, 8},  {1, 0, 12, 8},   {1, 0, 13, 9},  {1, 0, 14, 9},
-      {1, 0, 15, 10}, {1, 0, 16, 10}, {1, 0, 17, 14}, {1, 0, 40, 14},  {2, 1, 2, 2},   {1, 7, 17, 20},
+      {.minCount = 1, .pairs = 0, .retries = 0, .lost = 0},
+      {.minCount = 2, .pairs = 1, .retries = 0, .lost = 1},
+      {.minCount = 1, .pairs = 1, .retries = 0, .lost = 1},
+      {.minCount = 2, .pairs = 2, .retries = 0, .lost = 1},
+      {.minCount = 1, .pairs = 2, .retries = 0, .lost = 2},
+      {.minCount = 2, .pairs = 3, .retries = 0, .lost = 2},
+      {.minCount = 1, .pairs = 3, .retries = 0, .lost = 3},
+      {.minCount = 2, .pairs = 4, .retries = 0, .lost = 3},
+      {.minCount = 1, .pairs = 4, .retries = 0, .lost = 4},
+      {.minCount = 1, .pairs = 5, .retries = 0, .lost = 4},
+      {.minCount = 2, .pairs = 6, .retries = 0, .lost = 5},
+      {.minCount = 1, .pairs = 6, .retries = 0, .lost = 5},
+      {.minCount = 2, .pairs = 7, .retries = 0, .lost = 5},
+      {.minCount = 1, .pairs = 7, .retries = 0, .lost = 6},
+      {.minCount = 1, .pairs = 50, .retries = 0, .lost = 6},
+      {.minCount = 3, .pairs = 0, .retries = 0, .lost = 0},
+      {.minCount = 1, .pairs = 0, .retries = 1, .lost = 1},
+      {.minCount = 1, .pairs = 0, .retries = 2, .lost = 1},
+      {.minCount = 1, .pairs = 0, .retries = 3, .lost = 2},
+      {.minCount = 1, .pairs = 0, .retries = 4, .lost = 2},
+      {.minCount = 1, .pairs = 0, .retries = 5, .lost = 3},
+      {.minCount = 1, .pairs = 0, .retries = 6, .lost = 3},
+      {.minCount = 1, .pairs = 0, .retries = 7, .lost = 4},
+      {.minCount = 1, .pairs = 0, .retries = 8, .lost = 4},
+      {.minCount = 1, .pairs = 0, .retries = 9, .lost = 5},
+      {.minCount = 1, .pairs = 0, .retries = 10, .lost = 5},
+      {.minCount = 1, .pairs = 0, .retries = 11, .lost = 8},
+      {.minCount = 1, .pairs = 0, .retries = 12, .lost = 8},
+      {.minCount = 1, .pairs = 0, .retries = 13, .lost = 9},
+      {.minCount = 1, .pairs = 0, .retries = 14, .lost = 9},
+      {.minCount = 1, .pairs = 0, .retries = 15, .lost = 10},
+      {.minCount = 1, .pairs = 0, .retries = 16, .lost = 10},
+      {.minCount = 1, .pairs = 0, .retries = 17, .lost = 14},
+      {.minCount = 1, .pairs = 0, .retries = 40, .lost = 14},
+      {.minCount = 2, .pairs = 1, .retries = 2, .lost = 2},
+      {.minCount = 1, .pairs = 7, .retries = 17, .lost = 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "MinCount " << c.minCount << ", pairs " << c.pairs << ", retries "
@@ -231,6 +263,7 @@ TEST_F(Run, IqPenaltiesForExtraClicksAndRetries) {
     EXPECT_EQ(r.module.IqTotal, 30 - c.lost);
     EXPECT_EQ(r.module.CurrentStage, 2);
     EXPECT_EQ(r.module.RetryCount, 0);
+    EXPECT_EQ(r.host.touchedClosed, 0);
   }
 }
 
@@ -273,6 +306,7 @@ TEST_F(Run, IqDiagnosisEndsWhenAStageFallsToZeroOrBelow) {
     EXPECT_TRUE(r.host.isOpen(Window::IQForm));
     EXPECT_FALSE(r.module.IqMode);
     EXPECT_EQ(r.module.CurrentStage, 1);
+    EXPECT_EQ(r.host.touchedClosed, 0);
   }
 }
 
@@ -385,6 +419,19 @@ TEST_F(Run, MenuCommandsOfTheGameWindow) {
   EXPECT_FALSE(host.exitCode.has_value());
   game.mainForm.mnuEnd_Click();
   EXPECT_EQ(host.exitCode, 0);
+}
+
+TEST_F(Run, MissingHelpFileIsToldAndTheGameGoesOn) {
+  ASSERT_TRUE(Start());
+  game.startForm.StartGame();
+  host.helpExists = false;
+  game.mainForm.hgd_Click();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, u"ヘルプファイル「" + Utf8ToUtf16(module.HelpFile) + u"」が見つかりません。");
+  EXPECT_EQ(host.boxes[0].title, u"Zelmora");
+  EXPECT_EQ(host.boxes[0].buttons, MsgButtons::Ok);
+  EXPECT_TRUE(host.isOpen(Window::MainForm));
+  EXPECT_FALSE(host.exitCode.has_value());
 }
 
 TEST_F(Run, StartWindowQuitAsksNothing) {

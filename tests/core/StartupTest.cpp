@@ -50,6 +50,18 @@ TEST_F(Startup, StateAfterMain) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
+TEST_F(Startup, EntryZeroIsNoneWhateverRecordOneHolds) {
+  for (const std::u16string_view first : {u"なし", u"abcd", u"", u"pass1"}) {
+    SCOPED_TRACE(std::string(first.begin(), first.end()));
+    testing::Session s;
+    auto stages = DefaultStages();
+    stages[0].Password = FitPassword(first);
+    ASSERT_TRUE(s.Start(stages));
+    EXPECT_EQ(s.module.Passwords[0], u"なし      ");
+    EXPECT_EQ(s.module.Passwords[1], FitPassword(first)) << "record 1 fills entry 1";
+  }
+}
+
 TEST_F(Startup, SecondInstanceEndsBeforeTouchingTheStageFile) {
   platform.running = true;
   // No stage file exists: reading it would show a message.
@@ -111,6 +123,7 @@ TEST_F(Startup, UnusableStageFilesAreToldAndNothingIsWritten) {
     EXPECT_EQ(h.exitCode, 1);
     EXPECT_TRUE(h.shownModeless.empty());
     EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(h.touchedClosed, 0);
   }
 }
 

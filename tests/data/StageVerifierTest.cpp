@@ -19,29 +19,17 @@ namespace {
 using test::Bytes;
 using Kind = StageProblem::Kind;
 
-constexpr std::size_t kCells = 0;
-constexpr std::size_t kStageNo = 52;
-constexpr std::size_t kMinCount = 54;
-constexpr std::size_t kPassword = 56;
-constexpr std::size_t kPoints = 64;
-constexpr std::size_t kSolution = 66;
-
 std::size_t At(int record, std::size_t offset) { return static_cast<std::size_t>(record - 1) * kRecordSize + offset; }
 
-std::int16_t Get(const Bytes& b, int record, std::size_t offset) {
-  const std::size_t i = At(record, offset);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[i] | b[i + 1] << 8));
-}
+std::int16_t Get(const Bytes& b, int record, std::size_t offset) { return GetInt16(b, At(record, offset)); }
 
 void Put(Bytes& b, int record, std::size_t offset, int value) {
-  const auto u = static_cast<std::uint16_t>(value);
-  b[At(record, offset)] = static_cast<unsigned char>(u & 0xFF);
-  b[At(record, offset) + 1] = static_cast<unsigned char>(u >> 8);
+  PutInt16(b, At(record, offset), static_cast<std::int16_t>(value));
 }
 
 void PutPassword(Bytes& b, int record, std::string_view eightBytes) {
   ASSERT_EQ(eightBytes.size(), 8u);
-  std::memcpy(&b[At(record, kPassword)], eightBytes.data(), 8);
+  std::memcpy(&b[At(record, kPasswordOffset)], eightBytes.data(), 8);
 }
 
 std::string Describe(const std::vector<StageProblem>& problems) {
@@ -71,7 +59,7 @@ TEST(StageVerifier, CommandExitsZeroOnTheShippedFileAndOneOnADamagedCopy) {
   EXPECT_NE(test::ReadText(folder / "ok.txt").find(": OK, 35 stages"), std::string::npos);
 
   Bytes bytes = Shipped();
-  Put(bytes, 5, kStageNo, 6);
+  Put(bytes, 5, kStageNoOffset, 6);
   test::WriteBytes(folder / "Stage.dat", bytes);
   EXPECT_EQ(test::RunStages("verify '" + (folder / "Stage.dat").string() + "'", folder / "bad.txt"), 1);
   EXPECT_NE(test::ReadText(folder / "bad.txt").find("record 5: StageNo is 6, must be 5"), std::string::npos)
@@ -91,33 +79,33 @@ struct Corruption {
 };
 
 const Corruption kCorruptions[] = {
-    {"WrongStageNo", [](Bytes& b) { Put(b, 5, kStageNo, 6); }, 5, Kind::StageNo},
-    {"CellValueFive", [](Bytes& b) { Put(b, 3, kCells + 2 * 7, 5); }, 3, Kind::CellValue},
-    {"UnusedCellSet", [](Bytes& b) { Put(b, 2, kCells + 2 * 25, -1); }, 2, Kind::UnusedCell},
+    {"WrongStageNo", [](Bytes& b) { Put(b, 5, kStageNoOffset, 6); }, 5, Kind::StageNo},
+    {"CellValueFive", [](Bytes& b) { Put(b, 3, kCellsOffset + 2 * 7, 5); }, 3, Kind::CellValue},
+    {"UnusedCellSet", [](Bytes& b) { Put(b, 2, kCellsOffset + 2 * 25, -1); }, 2, Kind::UnusedCell},
     {"TrailingByteSet", [](Bytes& b) { b[At(35, 127)] = 1; }, 35, Kind::TrailingBytes},
     {"BoardSolved", [](Bytes& b) { for (std::size_t i = 0; i < 25; ++i) Put(b, 1, 2 * i, -1); }, 1, Kind::BoardSolved},
-    {"BoardUnsolvable", [](Bytes& b) { Put(b, 4, kCells, ~Get(b, 4, kCells)); }, 4, Kind::BoardUnsolvable},
+    {"BoardUnsolvable", [](Bytes& b) { Put(b, 4, kCellsOffset, ~Get(b, 4, kCellsOffset)); }, 4, Kind::BoardUnsolvable},
     {"BoardRepeated",
-     [](Bytes& b) { std::copy_n(&b[At(9, kCells)], 50, &b[At(10, kCells)]); }, 10, Kind::BoardDuplicate},
+     [](Bytes& b) { std::copy_n(&b[At(9, kCellsOffset)], 50, &b[At(10, kCellsOffset)]); }, 10, Kind::BoardDuplicate},
     {"MinCountNotMinimal",
      [](Bytes& b) {
        // Two extra clicks on the same tile still clear the board.
-       const int m = Get(b, 7, kMinCount);
-       Put(b, 7, kSolution + 2 * static_cast<std::size_t>(m), 3);
-       Put(b, 7, kSolution + 2 * static_cast<std::size_t>(m + 1), 3);
-       Put(b, 7, kMinCount, m + 2);
+       const int m = Get(b, 7, kMinCountOffset);
+       Put(b, 7, kSolutionOffset + 2 * static_cast<std::size_t>(m), 3);
+       Put(b, 7, kSolutionOffset + 2 * static_cast<std::size_t>(m + 1), 3);
+       Put(b, 7, kMinCountOffset, m + 2);
      },
      7, Kind::MinCountWrong},
-    {"MinCountOutOfRange", [](Bytes& b) { Put(b, 6, kMinCount, 27); }, 6, Kind::MinCountRange},
+    {"MinCountOutOfRange", [](Bytes& b) { Put(b, 6, kMinCountOffset, 27); }, 6, Kind::MinCountRange},
     {"SolutionNotClearing",
-     [](Bytes& b) { Put(b, 12, kSolution, (Get(b, 12, kSolution) + 1) % 25); }, 12, Kind::SolutionNotClearing},
-    {"SolutionNotATile", [](Bytes& b) { Put(b, 13, kSolution, 25); }, 13, Kind::SolutionTile},
-    {"SolutionPaddingSet", [](Bytes& b) { Put(b, 14, kSolution + 2 * 25, 3); }, 14, Kind::SolutionPadding},
+     [](Bytes& b) { Put(b, 12, kSolutionOffset, (Get(b, 12, kSolutionOffset) + 1) % 25); }, 12, Kind::SolutionNotClearing},
+    {"SolutionNotATile", [](Bytes& b) { Put(b, 13, kSolutionOffset, 25); }, 13, Kind::SolutionTile},
+    {"SolutionPaddingSet", [](Bytes& b) { Put(b, 14, kSolutionOffset + 2 * 25, 3); }, 14, Kind::SolutionPadding},
     {"PasswordRepeated",
-     [](Bytes& b) { std::copy_n(&b[At(10, kPassword)], 8, &b[At(11, kPassword)]); }, 11, Kind::PasswordDuplicate},
+     [](Bytes& b) { std::copy_n(&b[At(10, kPasswordOffset)], 8, &b[At(11, kPasswordOffset)]); }, 11, Kind::PasswordDuplicate},
     {"PasswordRepeatedAfterTrimming",
      [](Bytes& b) {
-       std::string p(reinterpret_cast<const char*>(&b[At(10, kPassword)]), 8);
+       std::string p(reinterpret_cast<const char*>(&b[At(10, kPasswordOffset)]), 8);
        p = " " + p.substr(0, p.find(' ')) + "        ";
        PutPassword(b, 12, p.substr(0, 8));
      },
@@ -135,15 +123,15 @@ const Corruption kCorruptions[] = {
     {"PasswordTooShort", [](Bytes& b) { PutPassword(b, 18, "abc     "); }, 18, Kind::PasswordFormat},
     {"PasswordWithSymbol", [](Bytes& b) { PutPassword(b, 19, "ab-cd   "); }, 19, Kind::PasswordFormat},
     {"PasswordWithInnerSpace", [](Bytes& b) { PutPassword(b, 20, "ab cd   "); }, 20, Kind::PasswordFormat},
-    {"PointsFalling", [](Bytes& b) { Put(b, 21, kPoints, Get(b, 20, kPoints) - 1); }, 21, Kind::PointsFalling},
-    {"PointsTooHigh", [](Bytes& b) { Put(b, 35, kPoints, 11); }, 35, Kind::PointsRange},
-    {"PointsTooLow", [](Bytes& b) { Put(b, 1, kPoints, 1); }, 1, Kind::PointsRange},
-    {"PointsTotalTooHigh", [](Bytes& b) { for (int n = 25; n <= 35; ++n) Put(b, n, kPoints, 10); }, 0,
+    {"PointsFalling", [](Bytes& b) { Put(b, 21, kPointsOffset, Get(b, 20, kPointsOffset) - 1); }, 21, Kind::PointsFalling},
+    {"PointsTooHigh", [](Bytes& b) { Put(b, 35, kPointsOffset, 11); }, 35, Kind::PointsRange},
+    {"PointsTooLow", [](Bytes& b) { Put(b, 1, kPointsOffset, 1); }, 1, Kind::PointsRange},
+    {"PointsTotalTooHigh", [](Bytes& b) { for (int n = 25; n <= 35; ++n) Put(b, n, kPointsOffset, 10); }, 0,
      Kind::PointsTotal},
-    {"MinCountFalling", [](Bytes& b) { Put(b, 22, kMinCount, Get(b, 21, kMinCount) - 1); }, 22,
+    {"MinCountFalling", [](Bytes& b) { Put(b, 22, kMinCountOffset, Get(b, 21, kMinCountOffset) - 1); }, 22,
      Kind::MinCountFalling},
-    {"FirstStageTooHard", [](Bytes& b) { Put(b, 1, kMinCount, 4); }, 1, Kind::FirstMinCount},
-    {"LastStageTooEasy", [](Bytes& b) { Put(b, 35, kMinCount, 14); }, 35, Kind::LastMinCount},
+    {"FirstStageTooHard", [](Bytes& b) { Put(b, 1, kMinCountOffset, 4); }, 1, Kind::FirstMinCount},
+    {"LastStageTooEasy", [](Bytes& b) { Put(b, 35, kMinCountOffset, 14); }, 35, Kind::LastMinCount},
     {"FileTooShort", [](Bytes& b) { b.resize(34 * 128 + 117); }, 0, Kind::FileTooShort},
 };
 
