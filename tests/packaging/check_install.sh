@@ -47,7 +47,8 @@ for page in man/man6/zelmora.6 man/man1/zelmora-stages.1 doc/zelmora/changelog; 
 done
 
 # Removing by the install manifest leaves nothing behind, the launcher link included.
-while IFS= read -r f; do rm -f "$f"; done <"$build/install_manifest.txt"
+# The manifest ends without a newline.
+while IFS= read -r f || [ -n "$f" ]; do rm -f "$f"; done <"$build/install_manifest.txt"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "not in the install manifest: $left"
 
