@@ -19,6 +19,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for need in libqt6widgets6 fonts-ipafont-gothic; do
   grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
+# A description line with two leading spaces would be shown as preformatted text.
+! dpkg-deb -f "$deb" Description | grep -q '^  ' || fail "the description has preformatted lines"
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/games/zelmora ./usr/games/zelmora-stages ./usr/lib/games/zelmora/zelmora \
          ./usr/lib/games/zelmora/Stage.dat ./usr/lib/games/zelmora/zelmora.hlp \
