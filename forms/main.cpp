@@ -9,6 +9,9 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Names the desktop entry, so Wayland gets the app id and the launcher
+  // groups the game's windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmora.Zelmora"));
   zelmora::forms::SetUpApplication();
 
   zelmora::forms::QtPlatform platform;

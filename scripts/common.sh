@@ -6,13 +6,21 @@ ZELMORA_BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic
 )
-# What the tests add: the test framework, the fuzzer, the validators of the
-# desktop files and the tools of the picture and packaging checks.
+# What building the .deb adds: Debian's build flags, the library dependency
+# finder, and the file-type probe cpack uses to find the programs.
+ZELMORA_PACKAGE_PACKAGES=(
+  dpkg-dev file
+)
+# What the tests add: the test framework, the benchmarks, the fuzzer, the
+# validators of the desktop files and the package, the tools of the picture
+# checks, and an X server and a Wayland compositor to read the game window's
+# class and app id from.
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
-  dpkg-dev file
+  "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
+  xvfb x11-utils weston qt6-wayland
 )
 
 ensure_packages() {
@@ -24,6 +32,12 @@ ensure_packages() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  # The tests call the package script with ZELMORA_INSTALL=no: a test reports
+  # what is missing and changes nothing on the machine.
+  if [ "${ZELMORA_INSTALL:-yes}" = no ]; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    exit 1
+  fi
   echo "Installing: ${missing[*]}"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
@@ -38,6 +52,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Parallel build jobs: ZELMORA_JOBS if set, else one per processor.
 jobs_count() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${ZELMORA_JOBS:-}" ]; then echo "$ZELMORA_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }

@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}"
-cmake --preset release -DZELMORA_TESTS=OFF -DZELMORA_BENCH=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release -j "$(jobs_count)"
 exec build/release/forms/zelmora

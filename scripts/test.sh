@@ -19,10 +19,11 @@ echo "Fuzzing the stage file (${ZELMORA_FUZZ_RUNS:-200000} runs)"
 TMPDIR=$scratch build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 \
   -print_final_stats=1 "$scratch/corpus" 2>&1 | tail -n 6
 
-# The optimised build the play command makes: the optimiser brings warnings
-# of its own.
-cmake --preset release -DZELMORA_TESTS=OFF -DZELMORA_BENCH=ON >/dev/null
-cmake --build --preset release -j "$jobs"
+# Everything once more as the release preset compiles it, tests and
+# benchmarks included: the optimiser brings warnings of its own. Its own
+# folder, so the play command's build stays as it is.
+cmake --preset release -B build/release-all -DZELMORA_TESTS=ON -DZELMORA_BENCH=ON >/dev/null
+cmake --build build/release-all -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

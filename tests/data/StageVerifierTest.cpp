@@ -105,9 +105,13 @@ const Corruption kCorruptions[] = {
      [](Bytes& b) { std::copy_n(&b[At(10, kPasswordOffset)], 8, &b[At(11, kPasswordOffset)]); }, 11, Kind::PasswordDuplicate},
     {"PasswordRepeatedAfterTrimming",
      [](Bytes& b) {
-       std::string p(reinterpret_cast<const char*>(&b[At(10, kPasswordOffset)]), 8);
-       p = " " + p.substr(0, p.find(' ')) + "        ";
-       PutPassword(b, 12, p.substr(0, 8));
+       // Built by append and resize: gcc 12 at -O3 misreads the operator+
+       // chain on a moved-from string as an overlapping copy (-Wrestrict).
+       const std::string_view stored(reinterpret_cast<const char*>(&b[At(10, kPasswordOffset)]), 8);
+       std::string field(1, ' ');
+       field.append(stored.substr(0, stored.find(' ')));
+       field.resize(8, ' ');
+       PutPassword(b, 12, field);
      },
      12, Kind::PasswordDuplicate},
     {"PasswordIsReplayCode",

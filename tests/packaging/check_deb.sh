@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the .deb as the README says, with Debian's build flags, in a scratch
+# folder of its own (the tests' own build is not one to ship), and checks it:
+# what it holds, what it depends on, and lintian's pedantic verdict. The
+# package is unpacked into the scratch folder, never installed.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+ZELMORA_INSTALL=no "$source_dir/scripts/package.sh" "$scratch/build" >"$scratch/package.log" 2>&1 \
+  || { cat "$scratch/package.log"; fail "scripts/package.sh failed"; }
+deb=$(ls "$scratch"/build/zelmora_*.deb)
+
+[ "$(dpkg-deb -f "$deb" Package)" = zelmora ] || fail "wrong package name"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in section games"
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in libqt6widgets6 fonts-ipafont-gothic; do
+  grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
+done
+# A description line with two leading spaces would be shown as preformatted text.
+! dpkg-deb -f "$deb" Description | grep -q '^  ' || fail "the description has preformatted lines"
+listing=$(dpkg-deb -c "$deb")
+for f in ./usr/games/zelmora ./usr/games/zelmora-stages ./usr/lib/games/zelmora/zelmora \
+         ./usr/lib/games/zelmora/Stage.dat ./usr/lib/games/zelmora/zelmora.hlp \
+         ./usr/share/applications/org.zelmora.Zelmora.desktop ./usr/share/doc/zelmora/copyright \
+         ./usr/share/doc/zelmora/changelog.gz ./usr/share/man/man6/zelmora.6.gz; do
+  grep -q " $f\( \|$\)" <<<"$listing" || fail "$f missing from the package"
+done
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+[ "$(readlink "$root/usr/games/zelmora")" = "../lib/games/zelmora/zelmora" ] || fail "/usr/games/zelmora is not the relative link"
+[ "$(readlink -f "$root/usr/games/zelmora")" = "$root/usr/lib/games/zelmora/zelmora" ] \
+  || fail "packaged launcher does not resolve"
+cmp -s "$root/usr/lib/games/zelmora/Stage.dat" "$source_dir/data/Stage.dat" || fail "packaged Stage.dat differs"
+
+# The override of hardening-no-fortify-functions holds only while every
+# source was compiled with fortification and fread, whose one call the
+# compiler proves safe, is the game's only import that glibc could check.
+compiled=$(grep -c '"command":' "$scratch/build/compile_commands.json")
+fortified=$(grep -c '"command":.*-D_FORTIFY_SOURCE=2' "$scratch/build/compile_commands.json")
+[ "$compiled" -gt 0 ] && [ "$compiled" = "$fortified" ] || fail "$fortified of $compiled sources compiled with -D_FORTIFY_SOURCE=2"
+checkable=$(nm -D --undefined-only "$root/usr/lib/games/zelmora/zelmora" | awk '{print $2}' | sed 's/@.*//' \
+  | grep -Fxf <(grep -v '^#' /usr/share/lintian/data/binaries/hardened-functions | grep .) | sort -u | tr '\n' ' ')
+[ "$checkable" = "fread " ] || fail "the game imports fortifiable functions \"$checkable\", not only fread: review the lintian override"
+
+# Every tag lintian reports at error, warning, info or pedantic level fails;
+# an override in the package covers only what its comment explains.
+report=$(lintian --pedantic -I -E --fail-on none "$deb" 2>"$scratch/lintian.err") \
+  || { cat "$scratch/lintian.err"; fail "lintian could not check the package"; }
+printf '%s\n' "$report"
+! grep -q '^[EWIP]: ' <<<"$report" || fail "lintian reports the tags above"
+echo "package looks right and lintian reports nothing"
