@@ -7,10 +7,30 @@
 namespace zelmora {
 namespace {
 
-std::u16string StageFileProblem(const std::string& path, int n, ReadError error, RecordFault fault) {
+// What stands in the stage file's place, in the player's words.
+std::u16string WhatItIs(FileKind kind) {
+  switch (kind) {
+    case FileKind::Directory:
+      return u"（フォルダーです）";
+    case FileKind::Fifo:
+      return u"（名前付きパイプです）";
+    case FileKind::Device:
+      return u"（デバイスです）";
+    case FileKind::Socket:
+      return u"（ソケットです）";
+    case FileKind::Regular:
+    case FileKind::Other:
+      break;
+  }
+  return u"";
+}
+
+std::u16string StageFileProblem(const std::string& path, int n, const ReadResult& read, RecordFault fault) {
+  const ReadError error = read.error;
   std::u16string text = u"ステージファイル「" + Utf8ToUtf16(path) + u"」";
   const std::u16string stage = u"ステージ " + Decimal(n) + u" ";
   if (error == ReadError::Missing) return text + u"が見つからないか、開けません。";
+  if (error == ReadError::NotAFile) return text + u"は読み込めるファイルではありません" + WhatItIs(read.kind) + u"。";
   text += u"が壊れています。\n";
   if (error == ReadError::Short) return text + u"35 ステージ分のデータがありません（" + stage + u"が読めません）。";
   switch (fault) {
@@ -64,7 +84,7 @@ bool Module1::ReadStage(FormHost& host, int n) {
     return true;
   }
   Ended = true;
-  host.messageBox(StageFileProblem(path, n, read.error, fault), u"Zelmora", MsgButtons::Ok);
+  host.messageBox(StageFileProblem(path, n, read, fault), u"Zelmora", MsgButtons::Ok);
   host.endProgram(1);
   return false;
 }

@@ -47,14 +47,20 @@ StageRecord DecodeStageRecord(std::span<const unsigned char, kRecordDataSize> by
 // padded with spaces; the 10 trailing bytes zero).
 std::array<unsigned char, kRecordSize> EncodeStageRecord(const StageRecord& record);
 
-enum class ReadError { None, Missing, Short };
+// NotAFile: something other than a regular file stands in the file's place.
+enum class ReadError { None, Missing, Short, NotAFile };
+
+// What stands at the stage file's path, so that the player can be told.
+enum class FileKind { Regular, Directory, Fifo, Device, Socket, Other };
 
 struct ReadResult {
   ReadError error = ReadError::None;
+  FileKind kind = FileKind::Regular;
   StageRecord record;
 };
 
-// Opens `path`, reads record n (1-based) and closes the file again.
+// Opens `path`, reads record n (1-based) and closes the file again. Only a
+// regular file is opened for reading, and never in a way that can block.
 ReadResult ReadStageRecord(const std::string& path, int n);
 
 // What the game relies on for safety in a record it has read.

@@ -16,17 +16,22 @@ class QtPlatform final : public Platform {
   // The lock "zelmora.lock" in the user's runtime folder, the folder of the
   // running executable.
   QtPlatform();
-  // Another lock file and program folder, for tests.
+  // Another lock file and program folder, for tests. An empty lock path
+  // means no lock at all.
   QtPlatform(const QString& lockPath, const QString& programFolder);
 
+  // The lock in a folder of this user's own, never one that other users
+  // share; empty when there is no such folder.
   static QString DefaultLockPath();
 
-  // Takes the lock if no living instance holds it; a lock left behind by a
-  // crashed run is taken over. The lock is held as long as this object lives.
+  // True only while a running copy of the game holds the lock. Otherwise the
+  // lock is taken if it can be (a lock left behind by a crashed run is taken
+  // over) and held as long as this object lives.
   bool AnotherInstanceRunning() override;
   std::string ProgramFolder() override;
 
  private:
+  QString lockPath_;
   QLockFile lock_;
   QString programFolder_;
 };

@@ -1,7 +1,16 @@
 #include "GameFixture.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <stdexcept>
+#include <thread>
 
 #include "Board.h"
 
@@ -51,6 +60,74 @@ void WriteStageFile(const std::filesystem::path& file, const std::vector<StageRe
     const auto slot = EncodeStageRecord(s);
     out.write(reinterpret_cast<const char*>(slot.data()), static_cast<std::streamsize>(slot.size()));
   }
+}
+
+StandIn::StandIn(FileKind kind, const std::filesystem::path& path) : kind_(kind), path_(path) {
+  bool made = false;
+  switch (kind) {
+    case FileKind::Directory:
+      made = std::filesystem::create_directory(path);
+      break;
+    case FileKind::Fifo:
+      made = mkfifo(path.c_str(), 0600) == 0;
+      break;
+    case FileKind::Device:
+      made = symlink("/dev/null", path.c_str()) == 0;
+      break;
+    case FileKind::Socket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = path.string();
+      if (name.size() >= sizeof(address.sun_path)) break;
+      std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+      socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      made = socket_ >= 0 && bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+      break;
+    }
+    case FileKind::Regular:
+    case FileKind::Other:
+      break;
+  }
+  if (!made) throw std::runtime_error(std::string("cannot make a stand-in ") + name() + " at " + path.string());
+}
+
+StandIn::~StandIn() {
+  if (socket_ >= 0) close(socket_);
+}
+
+const char* StandIn::name() const {
+  switch (kind_) {
+    case FileKind::Directory:
+      return "folder";
+    case FileKind::Fifo:
+      return "FIFO";
+    case FileKind::Device:
+      return "link to /dev/null";
+    case FileKind::Socket:
+      return "UNIX socket";
+    case FileKind::Regular:
+    case FileKind::Other:
+      break;
+  }
+  return "other";
+}
+
+void StandIn::release() const {
+  if (kind_ != FileKind::Fifo) return;
+  const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) close(writer);
+}
+
+bool FinishesInTime(const std::function<void()>& work, const std::function<void()>& release,
+                    std::chrono::seconds limit) {
+  std::packaged_task<void()> task(work);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  const bool inTime = done.wait_for(limit) == std::future_status::ready;
+  if (!inTime) release();
+  runner.join();
+  done.get();
+  return inTime;
 }
 
 Session::Session() {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -39,6 +41,33 @@ class TempFolder {
 };
 
 void WriteStageFile(const std::filesystem::path& file, const std::vector<StageRecord>& stages);
+
+// Something other than a regular file put in the stage file's place, as a
+// player or a broken copy might leave it: a folder, a FIFO, a link to a
+// character device or a bound UNIX socket.
+class StandIn {
+ public:
+  StandIn(FileKind kind, const std::filesystem::path& path);
+  ~StandIn();
+  StandIn(const StandIn&) = delete;
+  StandIn& operator=(const StandIn&) = delete;
+  const char* name() const;
+  // Lets a reader that waits on it go on: a FIFO is opened for writing and
+  // closed again, so a reader blocked in open() wakes and finds no data.
+  void release() const;
+
+ private:
+  FileKind kind_;
+  std::filesystem::path path_;
+  int socket_ = -1;
+};
+
+// Runs `work` on a thread of its own, so that a read that blocks fails the
+// test instead of hanging it. If `work` has not finished within `limit`,
+// `release` is called to unblock it and the result is false. `work` is
+// always waited for, so no thread outlives the test.
+bool FinishesInTime(const std::function<void()>& work, const std::function<void()>& release,
+                    std::chrono::seconds limit = std::chrono::seconds(20));
 
 class FakePlatform final : public Platform {
  public:

@@ -1,7 +1,9 @@
 // Reading records of the stage file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Cp932.h"
@@ -11,6 +13,8 @@
 namespace zelmora {
 namespace {
 
+using testing::FinishesInTime;
+using testing::StandIn;
 using testing::TempFolder;
 using testing::U16;
 
@@ -97,7 +101,41 @@ TEST(StageFile, MissingAndShortFilesAreReported) {
   EXPECT_EQ(ReadStageRecord(file.string(), 35).error, ReadError::Short);
   WriteBytes(file, std::vector<unsigned char>(34 * kRecordSize + 118, 0));
   EXPECT_EQ(ReadStageRecord(file.string(), 35).error, ReadError::None);
-  EXPECT_EQ(ReadStageRecord(folder.path().string(), 1).error, ReadError::Short) << "a folder is not a stage file";
+  EXPECT_EQ(ReadStageRecord(folder.path().string(), 1).error, ReadError::NotAFile) << "a folder is not a stage file";
+}
+
+// Descriptors open in this process, to prove that every way out of the reader
+// closes the file again.
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST(StageFile, OnlyARegularFileIsOpenedForReadingAndNothingWaits) {
+  for (const FileKind kind : {FileKind::Directory, FileKind::Fifo, FileKind::Device, FileKind::Socket}) {
+    TempFolder folder;
+    const auto file = folder.path() / "Stage.dat";
+    const StandIn standIn(kind, file);
+    SCOPED_TRACE(standIn.name());
+    const std::size_t descriptors = OpenDescriptors();
+    ReadResult read;
+    EXPECT_TRUE(FinishesInTime([&] { read = ReadStageRecord(file.string(), 1); }, [&] { standIn.release(); }))
+        << "the reader waited on what stands in the stage file's place";
+    EXPECT_EQ(read.error, ReadError::NotAFile);
+    EXPECT_EQ(read.kind, kind);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
+}
+
+TEST(StageFile, ALinkToARegularStageFileIsRead) {
+  TempFolder folder;
+  std::vector<unsigned char> bytes(kRecordSize, 0);
+  bytes[52] = 1;
+  WriteBytes(folder.path() / "stages-1.dat", bytes);
+  std::filesystem::create_symlink("stages-1.dat", folder.path() / "Stage.dat");
+  const ReadResult read = ReadStageRecord((folder.path() / "Stage.dat").string(), 1);
+  EXPECT_EQ(read.error, ReadError::None);
+  EXPECT_EQ(read.record.StageNo, 1);
 }
 
 TEST(StageFile, Utf8FileNamesBecomeUtf16) {

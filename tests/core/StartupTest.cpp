@@ -162,6 +162,57 @@ TEST_F(Startup, StageFileRemovedDuringPlayEndsTheGameCleanly) {
   EXPECT_EQ(module.StageRec.StageNo, 2) << "the record in memory is not replaced by half-read data";
 }
 
+struct StandInCase {
+  FileKind kind;
+  std::u16string told;
+};
+
+TEST_F(Startup, SomethingOtherThanAFileInTheStageFilesPlaceIsToldAndEndsTheGame) {
+  const std::vector<StandInCase> cases = {
+      {FileKind::Directory, u"（フォルダーです）"},
+      {FileKind::Fifo, u"（名前付きパイプです）"},
+      {FileKind::Device, u"（デバイスです）"},
+      {FileKind::Socket, u"（ソケットです）"},
+  };
+  for (const auto& c : cases) {
+    testing::TempFolder dir;
+    testing::FakeHost h;
+    testing::FakePlatform p;
+    p.folder = dir.path().string();
+    Module1 m;
+    const testing::StandIn standIn(c.kind, dir.path() / "Stage.dat");
+    SCOPED_TRACE(standIn.name());
+    bool started = true;
+    EXPECT_TRUE(testing::FinishesInTime([&] { started = m.Main(h, p); }, [&] { standIn.release(); }))
+        << "start-up waited on the stage file";
+    EXPECT_FALSE(started);
+    ASSERT_EQ(h.boxes.size(), 1u);
+    const std::u16string path = Utf8ToUtf16((dir.path() / "Stage.dat").string());
+    EXPECT_EQ(h.boxes[0].text, u"ステージファイル「" + path + u"」は読み込めるファイルではありません" + c.told + u"。");
+    EXPECT_EQ(h.boxes[0].title, u"Zelmora");
+    EXPECT_EQ(h.boxes[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(h.exitCode, 1) << "the same end as a broken file";
+    EXPECT_TRUE(h.shownModeless.empty());
+  }
+}
+
+TEST_F(Startup, AFifoPutInTheStageFilesPlaceDuringPlayEndsTheGameCleanly) {
+  ASSERT_TRUE(Start());
+  game.StartGame();
+  ClickSolution();
+  ASSERT_EQ(module.CurrentStage, 2);
+  std::filesystem::remove(StageFile());
+  const testing::StandIn fifo(FileKind::Fifo, StageFile());
+  const int infoDialogs = host.countModals(Window::JyouhouForm);
+  EXPECT_TRUE(testing::FinishesInTime([&] { game.mainForm.Command3_Click(); }, [&] { fifo.release(); }))
+      << "the retry waited on the stage file";
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].text.find(u"は読み込めるファイルではありません（名前付きパイプです）。"), std::u16string::npos);
+  EXPECT_EQ(host.exitCode, 1);
+  EXPECT_EQ(host.countModals(Window::JyouhouForm), infoDialogs);
+  EXPECT_EQ(module.StageRec.StageNo, 2);
+}
+
 TEST_F(Startup, StageFileSpoiledDuringPlayIsCaughtOnTheNextRead) {
   ASSERT_TRUE(Start());
   auto stages = DefaultStages();

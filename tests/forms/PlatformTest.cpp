@@ -1,6 +1,18 @@
 // The single-instance lock and the program folder.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +25,26 @@
 
 namespace zelmora::forms::test {
 namespace {
+
+// Runs `work` on a thread of its own so that a check that blocks on a FIFO
+// fails the test instead of hanging it: after a generous bound the FIFO is
+// opened at both ends, which lets a reader or writer blocked in open() go on.
+bool FinishesInTime(const std::function<void()>& work, const QString& fifo) {
+  std::packaged_task<void()> task(work);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  const bool inTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  // A check that opens the FIFO more than once needs letting go each time.
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    const QByteArray name = QFile::encodeName(fifo);
+    const int reader = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+    if (reader >= 0) close(reader);
+  }
+  runner.join();
+  return inTime;
+}
 
 TEST(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
   QTemporaryDir dir;
@@ -27,10 +59,9 @@ TEST(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
   EXPECT_FALSE(later.AnotherInstanceRunning()) << "the lock is released when the first copy ends";
 }
 
-TEST(SingleInstance, ALockLeftByACrashedRunDoesNotBlock) {
-  QTemporaryDir dir;
-  const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  // A child takes the lock and dies without releasing it.
+// A lock left behind by a run that ended without releasing it: a child
+// takes the lock and dies.
+void LeaveStaleLock(const QString& lock) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -41,19 +72,167 @@ TEST(SingleInstance, ALockLeftByACrashedRunDoesNotBlock) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(QFile::exists(lock));
-
-  QtPlatform next(lock, dir.path());
-  EXPECT_FALSE(next.AnotherInstanceRunning());
 }
 
-TEST(SingleInstance, AnUnreadableLockFileDoesNotBlock) {
-  QTemporaryDir dir;
-  const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  QFile empty(lock);
-  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-  empty.close();
-  QtPlatform next(lock, dir.path());
-  EXPECT_FALSE(next.AnotherInstanceRunning());
+// Another process that holds the lock until it is let go.
+class RunningCopy {
+ public:
+  explicit RunningCopy(const QString& lock) {
+    int ready[2];
+    int quit[2];
+    if (pipe(ready) != 0 || pipe(quit) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(quit[1]);
+      QLockFile running(lock);
+      const char taken = running.tryLock(0) ? '1' : '0';
+      if (write(ready[1], &taken, 1) != 1) _exit(1);
+      char ignored = 0;
+      while (read(quit[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(quit[0]);
+    quit_ = quit[1];
+    char taken = '0';
+    held_ = child_ > 0 && read(ready[0], &taken, 1) == 1 && taken == '1';
+    close(ready[0]);
+  }
+  ~RunningCopy() {
+    if (quit_ >= 0) close(quit_);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+  }
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  int quit_ = -1;
+  bool held_ = false;
+};
+
+void WriteFile(const QString& path, const QByteArray& contents) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(contents);
+}
+
+// Whether this process now holds the lock, as a later start would see it.
+bool HeldByThisProcess(const QString& lock) {
+  // QLockFile would wait on a FIFO in the lock's place.
+  struct stat info {};
+  if (lstat(QFile::encodeName(lock).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  qint64 pid = 0;
+  QString host;
+  QString app;
+  return QLockFile(lock).getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid();
+}
+
+enum class Runs { AsAnyone, AsRootOnly, AsUserOnly };
+
+struct LockCase {
+  const char* name;
+  // Puts the scene in place; what it returns lives until the case is over.
+  std::function<std::shared_ptr<void>(QDir& dir, const QString& lock)> scene;
+  bool refused;
+  std::optional<bool> taken;  // whether this copy then holds the lock, where that is certain
+  Runs runs = Runs::AsAnyone;
+};
+
+TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
+  const std::vector<LockCase> cases = {
+      {"no lock yet", [](QDir&, const QString&) { return std::shared_ptr<void>(); }, false, true},
+      {"held by a running copy in another process",
+       [](QDir&, const QString& lock) {
+         auto running = std::make_shared<RunningCopy>(lock);
+         EXPECT_TRUE(running->held());
+         return std::shared_ptr<void>(running);
+       },
+       true, false},
+      {"left by a crashed run",
+       [](QDir&, const QString& lock) {
+         LeaveStaleLock(lock);
+         return std::shared_ptr<void>();
+       },
+       false, true},
+      {"empty lock file",
+       [](QDir&, const QString& lock) {
+         WriteFile(lock, {});
+         return std::shared_ptr<void>();
+       },
+       false, true},
+      {"garbage in the lock file",
+       [](QDir&, const QString& lock) {
+         WriteFile(lock, "\xff\xfe not a lock\n-12\n\n\n");
+         return std::shared_ptr<void>();
+       },
+       false, true},
+      {"a folder in the lock's place",
+       [](QDir& dir, const QString&) {
+         EXPECT_TRUE(dir.mkdir(QStringLiteral("zelmora.lock")));
+         return std::shared_ptr<void>();
+       },
+       false, false},
+      {"a FIFO in the lock's place",
+       [](QDir&, const QString& lock) {
+         EXPECT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+         return std::shared_ptr<void>();
+       },
+       false, false},
+      {"no folder for the lock",
+       [](QDir& dir, const QString&) {
+         EXPECT_TRUE(dir.rmdir(dir.path()));
+         return std::shared_ptr<void>();
+       },
+       false, false},
+      {"lock file that cannot be read",
+       [](QDir&, const QString& lock) {
+         WriteFile(lock, "garbage");
+         EXPECT_TRUE(QFile::setPermissions(lock, {}));
+         return std::shared_ptr<void>();
+       },
+       false, std::nullopt},
+      {"stale lock that cannot be removed",
+       [](QDir& dir, const QString& lock) {
+         LeaveStaleLock(lock);
+         EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+         return std::shared_ptr<void>(nullptr, [path = QFile::encodeName(dir.path())](void*) {
+           chmod(path.constData(), 0700);
+         });
+       },
+       false, false, Runs::AsUserOnly},
+      {"lock file of another user while its owner runs",
+       [](QDir&, const QString& lock) {
+         auto running = std::make_shared<RunningCopy>(lock);
+         EXPECT_TRUE(running->held());
+         EXPECT_EQ(chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+         return std::shared_ptr<void>(running);
+       },
+       false, false, Runs::AsRootOnly},
+  };
+  const bool root = geteuid() == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.runs == Runs::AsRootOnly && !root) || (c.runs == Runs::AsUserOnly && root)) {
+      std::cout << "[ SKIPPED  ] " << c.name << (root ? ": permissions do not bind root\n" : ": needs root\n");
+      continue;
+    }
+    QTemporaryDir top;
+    QDir dir(QDir(top.path()).filePath(QStringLiteral("run")));
+    ASSERT_TRUE(QDir().mkdir(dir.path()));
+    const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
+    const std::shared_ptr<void> scene = c.scene(dir, lock);
+    QtPlatform next(lock, top.path());
+    bool refused = !c.refused;
+    EXPECT_TRUE(FinishesInTime([&] { refused = next.AnotherInstanceRunning(); }, lock)) << "the lock check waited";
+    EXPECT_EQ(refused, c.refused);
+    if (c.taken) {
+      EXPECT_EQ(HeldByThisProcess(lock), *c.taken);
+    }
+  }
 }
 
 TEST(SingleInstance, ASecondStartEndsSilentlyWithoutAWindow) {
@@ -69,6 +248,115 @@ TEST(SingleInstance, ASecondStartEndsSilentlyWithoutAWindow) {
   EXPECT_FALSE(module.Ended);
   EXPECT_FALSE(host.isOpen(Window::StartForm));
   EXPECT_TRUE(script.seen().empty());
+}
+
+// Sets or unsets an environment variable for the life of this object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      qputenv(name_, old_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+struct RuntimeCase {
+  const char* name;
+  // Prepares the temporary folder and returns XDG_RUNTIME_DIR (null: unset).
+  std::function<QByteArray(const QDir& tmp)> scene;
+  // The lock's folder relative to the temporary folder; empty: no lock.
+  QString folder;
+  Runs runs = Runs::AsAnyone;
+};
+
+TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
+  const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+  const QString own = QStringLiteral("zelmora-%1").arg(geteuid());
+  const QString qtFallback = QStringLiteral("runtime-") + user;
+  // Both runtime folders Qt would use are unusable: a file stands in each place.
+  const auto noRuntimeFolder = [qtFallback](const QDir& tmp) {
+    WriteFile(tmp.filePath(QStringLiteral("not-a-folder")), {});
+    WriteFile(tmp.filePath(qtFallback), {});
+    return QFile::encodeName(tmp.filePath(QStringLiteral("not-a-folder")));
+  };
+  const std::vector<RuntimeCase> cases = {
+      {"usable runtime folder",
+       [](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+         EXPECT_TRUE(QFile::setPermissions(tmp.filePath(QStringLiteral("xdg")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+         return QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+       },
+       QStringLiteral("xdg")},
+      {"no runtime folder named: Qt's folder for this user", [](const QDir&) { return QByteArray(); }, qtFallback},
+      {"no usable runtime folder: a folder of this user's own", noRuntimeFolder, own},
+      {"no usable runtime folder, and this user's own folder open to others",
+       [&](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(own));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(own)).constData(), 0777), 0);
+         return noRuntimeFolder(tmp);
+       },
+       QString()},
+      {"Qt's folder for this user taken by another user",
+       [&](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(qtFallback));
+         EXPECT_EQ(chown(QFile::encodeName(tmp.filePath(qtFallback)).constData(), 65534, 65534), 0);
+         return QByteArray();
+       },
+       own, Runs::AsRootOnly},
+      {"no usable runtime folder, and this user's own folder taken by another user",
+       [&](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(own));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(own)).constData(), 0700), 0);
+         EXPECT_EQ(chown(QFile::encodeName(tmp.filePath(own)).constData(), 65534, 65534), 0);
+         return noRuntimeFolder(tmp);
+       },
+       QString(), Runs::AsRootOnly},
+  };
+  const bool root = geteuid() == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.runs == Runs::AsRootOnly && !root) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root\n";
+      continue;
+    }
+    QTemporaryDir top;
+    const QDir tmp(top.path());
+    const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", c.scene(tmp));
+    const QString lock = QtPlatform::DefaultLockPath();
+    if (c.folder.isEmpty()) {
+      EXPECT_EQ(lock, QString()) << "no lock rather than one others can reach";
+      QtPlatform unguarded(lock, top.path());
+      EXPECT_FALSE(unguarded.AnotherInstanceRunning());
+      continue;
+    }
+    EXPECT_EQ(lock, QDir(tmp.filePath(c.folder)).filePath(QStringLiteral("zelmora.lock")));
+    struct stat info {};
+    if (lstat(QFile::encodeName(tmp.filePath(c.folder)).constData(), &info) != 0) {
+      ADD_FAILURE() << "no folder for the lock";
+      continue;
+    }
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(info.st_mode & 077, 0u) << "the lock's folder is closed to other users";
+  }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
