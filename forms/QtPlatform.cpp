@@ -18,7 +18,9 @@
 namespace zelmora::forms {
 namespace {
 
-const QString kLockName = QStringLiteral("zelmora.lock");
+// Named after the app id: a bare "zelmora.lock" is also the lock file of a
+// Wayland socket that someone named "zelmora" in the same folder.
+const QString kLockName = QStringLiteral("org.zelmora.Zelmora.lock");
 
 bool IsPrivateFolder(const QByteArray& path) {
   struct stat info {};

@@ -13,8 +13,8 @@ namespace zelmora::forms {
 
 class QtPlatform final : public Platform {
  public:
-  // The lock "zelmora.lock" in the user's runtime folder, the folder of the
-  // running executable.
+  // The lock "org.zelmora.Zelmora.lock" in the user's runtime folder, the
+  // folder of the running executable.
   QtPlatform();
   // Another lock file and program folder, for tests. An empty lock path
   // means no lock at all.

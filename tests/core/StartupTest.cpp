@@ -198,7 +198,7 @@ TEST_F(Startup, SomethingOtherThanAFileInTheStageFilesPlaceIsToldAndEndsTheGame)
 
 TEST_F(Startup, AFifoPutInTheStageFilesPlaceDuringPlayEndsTheGameCleanly) {
   ASSERT_TRUE(Start());
-  game.StartGame();
+  game.startForm.StartGame();
   ClickSolution();
   ASSERT_EQ(module.CurrentStage, 2);
   std::filesystem::remove(StageFile());

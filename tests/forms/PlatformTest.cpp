@@ -362,7 +362,7 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
   QtPlatform platform;
   EXPECT_EQ(QString::fromStdString(platform.ProgramFolder()), QCoreApplication::applicationDirPath());
-  EXPECT_TRUE(QtPlatform::DefaultLockPath().endsWith(QStringLiteral("/zelmora.lock")));
+  EXPECT_TRUE(QtPlatform::DefaultLockPath().endsWith(QStringLiteral("/org.zelmora.Zelmora.lock")));
 }
 
 }  // namespace
