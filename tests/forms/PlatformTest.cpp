@@ -347,7 +347,7 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
       EXPECT_FALSE(unguarded.AnotherInstanceRunning());
       continue;
     }
-    EXPECT_EQ(lock, QDir(tmp.filePath(c.folder)).filePath(QStringLiteral("zelmora.lock")));
+    EXPECT_EQ(lock, QDir(tmp.filePath(c.folder)).filePath(QStringLiteral("org.zelmora.Zelmora.lock")));
     struct stat info {};
     if (lstat(QFile::encodeName(tmp.filePath(c.folder)).constData(), &info) != 0) {
       ADD_FAILURE() << "no folder for the lock";
