@@ -7,12 +7,21 @@ ZELMORA_BUILD_PACKAGES=(
   fonts-ipafont-gothic
 )
 # What the tests add: the test framework, the fuzzer, the validators of the
-# desktop files and the tools of the picture and packaging checks.
+# desktop files, the tools of the picture and packaging checks, and the X
+# libraries of the start-up watcher the optimised build includes.
 ZELMORA_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   dpkg-dev file
+)
+# What the measuring scripts in bench/ add: the start-up watcher's X
+# libraries, a display with a desktop's session and accessibility buses, and
+# the GTK platform theme a GNOME desktop has.
+ZELMORA_BENCH_PACKAGES=(
+  libbenchmark-dev libx11-dev libxdamage-dev
+  xvfb x11-utils xdotool imagemagick
+  dbus-daemon dbus-bin at-spi2-core qt6-gtk-platformtheme
 )
 
 ensure_packages() {
