@@ -1,7 +1,7 @@
 // Starts a program and times, from its exec, the map of its first top-level
 // window and that window's first paint, then reads its peak memory.
 //
-//   first_paint [--settle SECONDS] [--hold] [--quiet] PROGRAM [ARGS...]
+//   first_paint [--settle SECONDS] [--hold] [--quiet] [--timeout SECONDS] PROGRAM [ARGS...]
 //
 // Prints one line: "MAP_US PAINT_US HWM_KB PID". PAINT_US is the first DAMAGE
 // the X server reports on the mapped window, i.e. the first pixels the program
@@ -9,7 +9,8 @@
 // (default 1) after the map. Without --hold the program is then ended; with it,
 // it runs on until this watcher gets SIGTERM or SIGINT, so that a script can
 // watch its CPU time. Exits non-zero if no window is mapped and painted
-// within 10 seconds.
+// within the timeout (default 10 s; longer for a program run under a
+// profiler such as valgrind, which it then ends at its first paint).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -72,6 +73,24 @@ pid_t WindowPid(Display* display, Window window) {
   return pid;
 }
 
+// Whether `pid` is `ancestor` or runs under it, as a program started through a
+// wrapper such as strace does.
+bool RunsUnder(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; pid > 1 && depth < 8; ++depth) {
+    if (pid == ancestor) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos) return false;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + end + 1, " %c %d", &state, &parent) != 2) return false;
+    pid = parent;
+  }
+  return false;
+}
+
 volatile sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 // Only there so that the end of the program interrupts our waits.
@@ -88,7 +107,7 @@ void EndChild(pid_t child) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: first_paint [--settle SECONDS] [--hold] [--quiet] PROGRAM [ARGS...]\n");
+  std::fprintf(stderr, "usage: first_paint [--settle SECONDS] [--hold] [--quiet] [--timeout SECONDS] PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -96,6 +115,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   double settleSeconds = 1.0;
+  double timeoutSeconds = 10.0;
   bool hold = false;
   bool quiet = false;
   int first = 1;
@@ -103,6 +123,8 @@ int main(int argc, char** argv) {
     const std::string option = argv[first];
     if (option == "--settle" && first + 1 < argc) {
       settleSeconds = std::strtod(argv[++first], nullptr);
+    } else if (option == "--timeout" && first + 1 < argc) {
+      timeoutSeconds = std::strtod(argv[++first], nullptr);
     } else if (option == "--hold") {
       hold = true;
     } else if (option == "--quiet") {
@@ -181,7 +203,7 @@ int main(int argc, char** argv) {
   Window mapped = None;
   std::int64_t mapUs = -1;
   std::int64_t paintUs = -1;
-  const std::int64_t deadline = start + 10000000;
+  const std::int64_t deadline = start + static_cast<std::int64_t>(timeoutSeconds * 1e6);
   while (paintUs < 0 && !stopRequested) {
     if (!XPending(display)) {
       const std::int64_t left = deadline - NowUs();
@@ -203,7 +225,7 @@ int main(int argc, char** argv) {
       XFlush(display);
     } else if (event.type == MapNotify && mapped == None && !event.xmap.override_redirect) {
       const pid_t owner = WindowPid(display, event.xmap.window);
-      if (owner == 0 || owner == child) {
+      if (owner == 0 || RunsUnder(owner, child)) {
         mapped = event.xmap.window;
         mapUs = now - start;
       }

@@ -1,7 +1,8 @@
 // The yardstick for idle CPU: a Qt window that recolours one line of text ten
 // times a second, the same line and box as the start window's title, drawn
 // the cheapest way Qt allows: an opaque widget that paints a cached
-// QStaticText over its own fill, so nothing beneath it is drawn again.
+// QStaticText over its own fill, so nothing beneath it is drawn again, sent to
+// the X server inside the request.
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -53,6 +54,10 @@ class Line : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same X transport the game picks for itself: a frame this small goes
+  // out faster inside the request than through shared memory, which costs a
+  // round trip to the X server per frame.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Ticker"));

@@ -24,7 +24,9 @@ bench_session() {
   if [ -z "${ZELMORA_BENCH_IN_SESSION:-}" ]; then
     # An unprivileged bus cannot raise its file limit, and says so each time.
     exec 2> >(grep -v --line-buffered 'Failed to set fd limit' >&2)
-    exec env ZELMORA_BENCH_IN_SESSION=1 dbus-run-session -- bash "$0" "$@"
+    # The scripts run from the top of the tree, whatever folder they were
+    # started from.
+    exec env ZELMORA_BENCH_IN_SESSION=1 dbus-run-session -- bash "bench/${0##*/}" "$@"
   fi
   local n
   for n in ${ZELMORA_BENCH_DISPLAY:-$(seq 90 99)}; do

@@ -8,6 +8,7 @@
 #include "QtPlatform.h"
 
 int main(int argc, char* argv[]) {
+  zelmora::forms::PrepareApplication();
   QApplication app(argc, argv);
   zelmora::forms::SetUpApplication();
 
