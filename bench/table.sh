@@ -3,7 +3,7 @@
 # built in the same tree, on a plain and on a GNOME desktop session; prints the
 # table of the README's Performance section.
 #
-#   bench/table.sh [ROUNDS]       ROUNDS runs of each program (default 15)
+#   bench/table.sh [ROUNDS]       ROUNDS runs of each program (default 21)
 #
 # Every run starts one program under bench/first_paint, which times exec to
 # map and exec to first paint from the X server's own events and reads the
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
 bench_session "$@"
-rounds=${1:-15}
+rounds=${1:-21}
 idle_seconds=${ZELMORA_BENCH_IDLE_SECONDS:-20}
 [ "$rounds" -ge 1 ] || { echo "usage: bench/table.sh [ROUNDS]" >&2; exit 2; }
 bench_build
@@ -142,7 +142,7 @@ awk -v rounds="$rounds" -v late_rounds="$late_rounds" -v late_gap="$late_gap" \
     info("peak RSS, GNOME session, against the GNOME yardstick", Gr, Tr, mib(Gr), mib(Tr))
     goal("idle CPU against the ticker, same " idle " s", gn, tn, sprintf("%.1f ms", gn / 1e6), sprintf("%.1f ms", tn / 1e6), 1.10)
     printf "\nSelf-check of the watcher: a window that paints 200 ms after it is shown painted at least\n"
-    printf "%.1f ms after its map in %d runs (must be ≥ 200 ms): %s\n", late_gap / 1000, late_rounds,
+    printf "%.1f ms after its map, in each of %d runs (must be ≥ 200 ms): %s\n", late_gap / 1000, late_rounds,
       (late_gap >= 200000) ? "the first paint is the program'\''s own" : "FAILED, the watcher times something else"
     if (late_gap < 200000) exit 3
     printf "\n%s\n", missed ? missed " goal(s) missed" : "Every goal met"
