@@ -49,6 +49,8 @@ type_to '^パスワード入力$' "$code"
 sleep 0.5
 xdotool key y  # 答えを見ますか？ -> はい
 sleep 3
+# A screenshot of the replay under way, to check by eye that it runs.
+[ -z "${ZELMORA_BENCH_SHOT:-}" ] || import -window root "$ZELMORA_BENCH_SHOT"
 c0=$(cpu_ns "$pid") w0=$(date +%s%N)
 sleep 30 # 15 moves, two seconds each
 c1=$(cpu_ns "$pid") w1=$(date +%s%N)
