@@ -4,6 +4,9 @@
 
 namespace zelmora::forms {
 
+// Call once, before the QApplication is made: what Qt reads while it starts.
+void PrepareApplication();
+
 // Call once, after the QApplication exists and before any window is built.
 void SetUpApplication();
 

@@ -11,19 +11,37 @@
 
 namespace zelmora::forms {
 
+namespace {
+
+// The Gothic the game is installed with (fonts-ipafont-gothic).
+QString InstalledGothic() { return QStringLiteral("IPAPGothic"); }
+
+QString& ChosenFamily() {
+  static QString family = InstalledGothic();
+  return family;
+}
+
+}  // namespace
+
 QString GameFamily() { return QString::fromUtf16(u"ＭＳ Ｐゴシック"); }
 
 void RegisterFonts() {
-  // The Gothic the game is installed with is named directly: asking the font
-  // database whether a family exists, or which families cover Japanese, costs
-  // a third of the start-up time. Where neither face is installed, Qt falls
-  // back glyph by glyph to whichever installed font has Japanese glyphs.
-  QFont::insertSubstitutions(GameFamily(), {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+  // The installed Gothic is named directly and alone: a family Qt does not
+  // find, or one with substitutes, costs a fallback search in fontconfig for
+  // every size and weight, and asking the font database beforehand costs more
+  // than that. The application font is needed for the first paint anyway, so
+  // whether it resolved to the Gothic is known for free.
+  QApplication::setFont(GameFont(9));
+  if (QFontInfo(QApplication::font()).family() == InstalledGothic()) return;
+  // Without it, the layouts' own family stands in, resolved to the other IPA
+  // Gothic or else, glyph by glyph, to any installed font with Japanese.
+  QFont::insertSubstitutions(GameFamily(), {InstalledGothic(), QStringLiteral("IPAGothic")});
+  ChosenFamily() = GameFamily();
   QApplication::setFont(GameFont(9));
 }
 
 QFont GameFont(qreal pointSize, bool bold) {
-  QFont font(GameFamily());
+  QFont font(ChosenFamily());
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;

@@ -9,15 +9,17 @@ class QLabel;
 
 namespace zelmora::forms {
 
-// The family the window layouts name. On systems without it, a substitute
-// with Japanese glyphs is registered under this name.
+// The family the window layouts name.
 QString GameFamily();
 
-// Registers the substitute (IPAPGothic, then IPAGothic; without either, Qt's
-// own fallback to any font with Japanese glyphs) and makes the game font at
-// 9 pt the application font. Call once, after the QApplication exists.
+// Makes the game font at 9 pt the application font. The game font is the
+// installed IPAPGothic; on systems without it, the layouts' family with
+// IPAPGothic and IPAGothic as its substitutes (and, without either, Qt's own
+// fallback to any font with Japanese glyphs). Call once, after the
+// QApplication exists and before any other font is made.
 void RegisterFonts();
 
+// The game font at this size.
 QFont GameFont(qreal pointSize, bool bold = false);
 
 // Our substitute runs a little wider than the font the layouts were made

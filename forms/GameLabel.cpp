@@ -1,5 +1,7 @@
+// Painting of the game's labels from text shaped once.
 #include "GameLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -11,8 +13,18 @@ GameLabel::GameLabel(const QString& text, QWidget* parent) : QLabel(text, parent
   shaped_.setPerformanceHint(QStaticText::AggressiveCaching);
 }
 
+bool GameLabel::event(QEvent* event) {
+  // The background is settled once the label is polished for its first show
+  // and whenever its palette changes; the cycle changes only the text colour.
+  if (event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange) {
+    setAttribute(Qt::WA_OpaquePaintEvent, autoFillBackground() && palette().color(backgroundRole()).alpha() == 255);
+  }
+  return QLabel::event(event);
+}
+
 void GameLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (testAttribute(Qt::WA_OpaquePaintEvent)) painter.fillRect(rect(), palette().brush(backgroundRole()));
   drawFrame(&painter);
   if (text() != shapedText_ || font() != shapedFont_) {
     shapedText_ = text();

@@ -10,7 +10,9 @@ namespace zelmora::forms {
 // The colour-cycling labels repaint ten times a second with nothing but a new
 // colour; a plain QLabel shapes its text again on every paint, which is most
 // of what an idle game window costs. This one shapes it once per text and
-// font and draws it like QLabel does.
+// font and draws it like QLabel does; on an opaque background of its own it
+// paints that background itself, in the same painter, so Qt does not open a
+// painter of its own for it first.
 class GameLabel : public QLabel {
   Q_OBJECT
 
@@ -18,6 +20,7 @@ class GameLabel : public QLabel {
   GameLabel(const QString& text, QWidget* parent);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

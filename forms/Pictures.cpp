@@ -2,6 +2,7 @@
 #include "Pictures.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -24,7 +25,11 @@ QPixmap LoadPicture(const QString& name, qreal devicePixelRatio) {
   const QString path = dense ? QStringLiteral(":/%1@2x.png").arg(name) : QStringLiteral(":/%1.png").arg(name);
   QPixmap pixmap;
   if (!QPixmapCache::find(path, &pixmap)) {
-    pixmap.load(path);
+    // Read by Qt's own PNG reader alone: left to guess, even with the format
+    // named, Qt loads every image-format plugin to ask it first.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    pixmap = QPixmap::fromImage(reader.read());
     QPixmapCache::insert(path, pixmap);
   }
   pixmap.setDevicePixelRatio(dense ? 2.0 : 1.0);
@@ -43,11 +48,12 @@ void DrawPicture(QPainter& painter, const QRect& target, const QString& name, qr
 QIcon ProgramIcon() {
   QIcon icon;
   // The two bitmaps cover normal and doubled screens; the SVG is for the
-  // desktop's launchers and would need an image plugin at run time.
-  // With their sizes given, the pictures are decoded only when a window
-  // frame first asks for them, not at start-up.
-  icon.addFile(QStringLiteral(":/icon.png"), QSize(32, 32));
-  icon.addFile(QStringLiteral(":/icon@2x.png"), QSize(64, 64));
+  // desktop's launchers and would need an image plugin at run time. The
+  // window system takes the icon when a window is first shown, so it is
+  // decoded then in any case; loaded as pixmaps, with the format named, it
+  // needs no image-format plugin.
+  icon.addPixmap(LoadPicture(QStringLiteral("icon"), 1.0));
+  icon.addPixmap(LoadPicture(QStringLiteral("icon@2x"), 1.0));
   return icon;
 }
 

@@ -8,6 +8,7 @@
 #include "QtPlatform.h"
 
 int main(int argc, char* argv[]) {
+  zelmora::forms::PrepareApplication();
   QApplication app(argc, argv);
   // Names the desktop entry, so Wayland gets the app id and the launcher
   // groups the game's windows.

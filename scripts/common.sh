@@ -13,14 +13,23 @@ ZELMORA_PACKAGE_PACKAGES=(
 )
 # What the tests add: the test framework, the benchmarks, the fuzzer, the
 # validators of the desktop files and the package, the tools of the picture
-# checks, and an X server and a Wayland compositor to read the game window's
-# class and app id from.
+# checks, the X libraries of the start-up watcher the optimised build
+# includes, and an X server and a Wayland compositor to read the game
+# window's class and app id from.
 ZELMORA_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
   xvfb x11-utils weston qt6-wayland
+)
+# What the measuring scripts in bench/ add: the start-up watcher's X
+# libraries, a display with a desktop's session and accessibility buses, and
+# the GTK platform theme a GNOME desktop has.
+ZELMORA_BENCH_PACKAGES=(
+  libbenchmark-dev libx11-dev libxdamage-dev
+  xvfb x11-utils xdotool imagemagick
+  dbus-daemon dbus-bin at-spi2-core qt6-gtk-platformtheme
 )
 
 ensure_packages() {
