@@ -37,6 +37,7 @@ void SaveForm(const Session& s, Window w, const char* name) { Save(&s.form(w)->w
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  PrepareApplication();
   QApplication app(argc, argv);
   SetUpApplication();
   const QStringList args = QApplication::arguments();
