@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "Fonts.h"
 #include "GameLabel.h"
@@ -213,16 +214,24 @@ void FormBase::retire() {
 }
 
 MenuForm::MenuForm(Window id, Game& game, QSize clientSize, QColor background, Qt::WindowFlags frame)
-    : QMainWindow(nullptr, frame), FormBase(id, game, *this) {
-  auto* central = new QWidget(this);
-  setClient(central, clientSize, background);
-  setCentralWidget(central);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+    : QWidget(nullptr, frame), FormBase(id, game, *this) {
+  // A menu bar over a fixed client area is all these windows need of a main
+  // window; a plain widget with a layout does it without QMainWindow's dock
+  // and toolbar machinery, which costs half a MiB at start-up.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  menuBar_ = new QMenuBar(this);
+  layout->setMenuBar(menuBar_);
+  auto* client = new QWidget(this);
+  setClient(client, clientSize, background);
+  layout->addWidget(client);
 }
 
 void MenuForm::closeEvent(QCloseEvent* event) {
   noteClose();
-  QMainWindow::closeEvent(event);
+  QWidget::closeEvent(event);
 }
 
 DialogForm::DialogForm(Window id, Game& game, QWidget* parent, QSize clientSize, std::optional<QColor> background,

@@ -15,12 +15,12 @@
 #include <QColor>
 #include <QDialog>
 #include <QKeySequence>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "FormHost.h"
 
@@ -154,14 +154,19 @@ void FormBase::addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>
 }
 
 // A window with a menu bar above its client area.
-class MenuForm : public QMainWindow, public FormBase {
+class MenuForm : public QWidget, public FormBase {
   Q_OBJECT
 
  public:
   MenuForm(Window id, Game& game, QSize clientSize, QColor background, Qt::WindowFlags frame);
 
+  QMenuBar* menuBar() const { return menuBar_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QMenuBar* menuBar_;
 };
 
 // A window without menus; the game shows most of these modally.
