@@ -2,9 +2,8 @@
 #include "Application.h"
 
 #include <QApplication>
-#include <QStyleFactory>
-
 #include "Fonts.h"
+#include "GameStyle.h"
 #include "Pictures.h"
 
 // The pictures live in a static library; nothing would pull them into the
@@ -17,7 +16,7 @@ void SetUpApplication() {
   InitialiseAssets();
   // The layouts fix every size in pixels; one style everywhere keeps what
   // fits in them the same on every desktop.
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+  QApplication::setStyle(new GameStyle);
   RegisterFonts();
   QApplication::setWindowIcon(ProgramIcon());
 }

@@ -20,6 +20,7 @@
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TileButton.h"
+#include "WindowManager.h"
 
 namespace zelmora::forms {
 
@@ -76,6 +77,8 @@ QPushButton* FormBase::addButton(Control control, int index, QRect place, const 
   auto* button = new QPushButton(text, parent ? parent : client_);
   // Buttons keep the system's colours on every window background.
   button->setPalette(QApplication::palette(button));
+  // A focused button takes Enter as well as Space, in every window.
+  button->setAutoDefault(true);
   button->setGeometry(place);
   return add(control, index, button);
 }
@@ -201,6 +204,12 @@ void FormBase::setTimerRunning(Control control, bool running) {
   } else {
     timer->stop();
   }
+}
+
+void FormBase::prepareFrame() {
+  if (QLayout* layout = window_.layout()) layout->activate();
+  window_.adjustSize();
+  SetFrameHints(window_, window_.windowFlags().testFlag(Qt::WindowMinimizeButtonHint), inTaskBar_);
 }
 
 void FormBase::retire() {

@@ -35,6 +35,7 @@ void PasswordEdit::keyPressEvent(QKeyEvent* event) {
 PasswdForm::PasswdForm(Game& game, QWidget* parent)
     : DialogForm(Window::PasswdForm, game, parent, TwipsSize(4620, 1155), QColor(0x00, 0x00, 0xFF), DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"パスワード入力"));
+  leaveOutOfTaskBar();
 
   addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
            {.text = Qt::white, .pointSize = 14.25, .bold = true});
@@ -48,8 +49,8 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
   text1_->setPalette(palette);
   text1_->onKeyPress = [this](int key) { return Text1_KeyPress(key); };
 
+  // Not the default button: Enter in the text box is the box's own key.
   auto* ok = addButton(Control::Command1, 0, Twips(2880, 720, 1455, 375), QStringLiteral("&OK"));
-  ok->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, &PasswdForm::Command1_Click);
   text1_->setFocus();
 }

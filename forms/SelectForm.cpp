@@ -24,7 +24,7 @@ SelectForm::SelectForm(Game& game, QWidget* parent)
   combo1_->setGeometry(Twips(360, 720, 1695, 360));
   combo1_->setFont(GameFont(12));
   combo1_->setPalette(QApplication::palette(combo1_));
-  combo1_->setMaxVisibleItems(12);
+  combo1_->setMaxVisibleItems(8);
 
   auto* ok = addButton(Control::Command1, 0, Twips(2160, 720, 1455, 375), QStringLiteral("&OK"));
   ok->setDefault(true);

@@ -1,9 +1,10 @@
 # Shared by the play and test scripts: installs the Debian packages that are missing.
 
-# What building and playing the game needs.
+# What building and playing the game needs; the windows talk to the X11
+# window manager through libxcb.
 ZELMORA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   fonts-ipafont-gothic
 )
 # What the tests add: the test framework, the fuzzer, the validators of the

@@ -98,6 +98,13 @@ When::When(std::function<bool()> condition, std::function<void()> action)
   timer_.start();
 }
 
+ShownForm::ShownForm(Window w) : game_(module_, host_), form_(CreateForm(w, game_, nullptr)) {
+  QWidget& window = form_->window();
+  window.show();
+  window.activateWindow();
+  active_ = QTest::qWaitForWindowActive(&window);
+}
+
 void ClickButton(QWidget* parent, const QString& text) {
   for (auto* button : parent->findChildren<QAbstractButton*>()) {
     if (button->text() == text && button->isVisible()) {

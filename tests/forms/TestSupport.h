@@ -105,6 +105,27 @@ class When : public QObject {
   bool fired_ = false;
 };
 
+// One window as built, without its Form_Load, shown and active so that its
+// controls can hold the focus.
+class ShownForm {
+ public:
+  explicit ShownForm(Window w);
+  bool active() const { return active_; }
+  FormBase& form() const { return *form_; }
+  QWidget& window() const { return form_->window(); }
+  template <class T>
+  T* get(Control c, int index = 0) const {
+    return qobject_cast<T*>(form_->control(c, index));
+  }
+
+ private:
+  Module1 module_;
+  QtFormHost host_;
+  Game game_;
+  std::unique_ptr<FormBase> form_;
+  bool active_ = false;
+};
+
 // Clicks the button of `parent` whose text is `text`.
 void ClickButton(QWidget* parent, const QString& text);
 // Clicks a control of a window with the mouse.
