@@ -2,6 +2,7 @@
 #include "Application.h"
 
 #include <QApplication>
+#include "Accessibility.h"
 #include "Fonts.h"
 #include "GameStyle.h"
 #include "Pictures.h"
@@ -18,6 +19,7 @@ void SetUpApplication() {
   // fits in them the same on every desktop.
   QApplication::setStyle(new GameStyle);
   RegisterFonts();
+  InstallAccessibility();
   QApplication::setWindowIcon(ProgramIcon());
 }
 

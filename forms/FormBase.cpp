@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include "Fonts.h"
 #include "GameLabel.h"
+#include "Mnemonics.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TileButton.h"
@@ -73,8 +75,20 @@ QLabel* FormBase::addLabel(Control control, int index, QRect place, const QStrin
   return add(control, index, label);
 }
 
+namespace {
+
+// A button's text gives it its Alt shortcut; a full-width mnemonic gets the
+// ASCII key instead, which is the one the keyboard types.
+void SetButtonText(QAbstractButton& button, const QString& text) {
+  button.setText(text);
+  if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
+}
+
+}  // namespace
+
 QPushButton* FormBase::addButton(Control control, int index, QRect place, const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent ? parent : client_);
+  auto* button = new QPushButton(parent ? parent : client_);
+  SetButtonText(*button, text);
   // Buttons keep the system's colours on every window background.
   button->setPalette(QApplication::palette(button));
   // A focused button takes Enter as well as Space, in every window.
@@ -91,7 +105,12 @@ QTimer* FormBase::addTimer(Control control, int intervalMs, bool running) {
 }
 
 QMenu* FormBase::addMenu(QMenuBar* bar, Control control, const QString& title) {
-  QMenu* menu = bar->addMenu(title);
+  auto* menu = new GameMenu(title, bar);
+  bar->addMenu(menu);
+  if (const QKeySequence ascii = AsciiMnemonic(title); !ascii.isEmpty()) {
+    QObject::connect(new QShortcut(ascii, &window_), &QShortcut::activated, bar,
+                     [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+  }
   menus_.push_back({menu, true});
   return add(control, 0, menu);
 }
@@ -116,8 +135,9 @@ void FormBase::setControlText(Control control, int index, const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(object)) {
     label->setText(text);
     FitText(*label);
+    if (auto* game = qobject_cast<GameLabel*>(label)) game->describe();
   } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-    button->setText(text);
+    SetButtonText(*button, text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
     edit->setText(text);
   } else if (auto* menu = qobject_cast<QMenu*>(object)) {
@@ -143,6 +163,8 @@ void FormBase::setControlPicture(Control control, int index, Picture picture) {
     tile->setPicture(picture);
   } else if (auto* box = qobject_cast<PictureBox*>(object)) {
     box->setPictureName(PictureName(picture));
+    // The overlays of the replay show a tile each.
+    box->setAccessibleName(TileDescription(index, picture));
   }
 }
 
@@ -223,7 +245,7 @@ void FormBase::retire() {
 
 MenuForm::MenuForm(Window id, Game& game, QSize clientSize, QColor background, Qt::WindowFlags frame)
     : QMainWindow(nullptr, frame), FormBase(id, game, *this) {
-  auto* central = new QWidget(this);
+  auto* central = new ClientArea(this);
   setClient(central, clientSize, background);
   setCentralWidget(central);
   layout()->setSizeConstraint(QLayout::SetFixedSize);

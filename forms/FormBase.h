@@ -160,6 +160,14 @@ void FormBase::addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>
   }
 }
 
+// The area below a window's menu bar that its layout places controls in.
+class ClientArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+};
+
 // A window with a menu bar above its client area.
 class MenuForm : public QMainWindow, public FormBase {
   Q_OBJECT

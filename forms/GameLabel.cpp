@@ -11,6 +11,15 @@ GameLabel::GameLabel(const QString& text, QWidget* parent) : QLabel(text, parent
   shaped_.setPerformanceHint(QStaticText::AggressiveCaching);
 }
 
+void GameLabel::setCaption(const QString& caption) {
+  caption_ = caption;
+  describe();
+}
+
+void GameLabel::describe() {
+  if (!caption_.isEmpty()) setAccessibleName(caption_ + QLatin1Char(' ') + text());
+}
+
 void GameLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);

@@ -37,8 +37,8 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
   setWindowTitle(QString::fromUtf16(u"パスワード入力"));
   leaveOutOfTaskBar();
 
-  addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
-           {.text = Qt::white, .pointSize = 14.25, .bold = true});
+  QLabel* caption = addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
+                             {.text = Qt::white, .pointSize = 14.25, .bold = true});
 
   text1_ = add(Control::Text1, 0, new PasswordEdit(this));
   text1_->setGeometry(Twips(1680, 240, 2655, 375));
@@ -48,6 +48,8 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
   palette.setColor(QPalette::Text, Qt::white);
   text1_->setPalette(palette);
   text1_->onKeyPress = [this](int key) { return Text1_KeyPress(key); };
+  // The caption names the box for a screen reader.
+  caption->setBuddy(text1_);
 
   // Not the default button: Enter in the text box is the box's own key.
   auto* ok = addButton(Control::Command1, 0, Twips(2880, 720, 1455, 375), QStringLiteral("&OK"));

@@ -243,7 +243,11 @@ void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplicati
 bool QtFormHost::openHelp(const std::string& path) {
   const QFileInfo file(QString::fromStdString(path));
   if (!file.isFile()) return false;
-  if (!help_) help_ = new HelpWindow();
+  if (!help_) {
+    help_ = new HelpWindow();
+    // It opens on the game window it was asked from, like the game's dialogs.
+    PlaceCentred(*help_, dialogParent());
+  }
   help_->openContents(file.absoluteFilePath());
   help_->show();
   help_->raise();
