@@ -15,6 +15,9 @@ namespace zelmora::forms {
 
 void SetUpApplication() {
   InitialiseAssets();
+  // Names the desktop entry: the app id on Wayland, the window class the
+  // desktop groups the game's windows by.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmora.Zelmora"));
   // The layouts fix every size in pixels; one style everywhere keeps what
   // fits in them the same on every desktop.
   QApplication::setStyle(new GameStyle);

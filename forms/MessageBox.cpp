@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "Placement.h"
+#include "WindowManager.h"
 
 namespace zelmora::forms {
 namespace {
@@ -78,6 +79,7 @@ int MessageBox::WidthForTitle(const QString& title) {
 }
 
 void MessageBox::showEvent(QShowEvent* event) {
+  SetFrameHints(*this, false, false);
   // QMessageBox settles its size here, just before the box is mapped.
   QMessageBox::showEvent(event);
   PlaceCentred(*this, parentWidget());

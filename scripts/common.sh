@@ -8,12 +8,15 @@ ZELMORA_BUILD_PACKAGES=(
   fonts-ipafont-gothic
 )
 # What the tests add: the test framework, the fuzzer, the validators of the
-# desktop files and the tools of the picture and packaging checks.
+# desktop files, the tools of the picture and packaging checks, and the
+# desktops of the window tests (an X server with a window manager, a Wayland
+# compositor and Qt's Wayland platform).
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   dpkg-dev file
+  xvfb x11-utils openbox weston qt6-wayland
 )
 
 ensure_packages() {

@@ -139,6 +139,21 @@ inline const QString kInfo = QString::fromUtf16(u"ステージ情報");
 inline const QString kYes = QString::fromUtf16(u"はい(&Y)");
 inline const QString kNo = QString::fromUtf16(u"いいえ(&N)");
 
+// One stop of a tour of the windows: a window of the game or a message box.
+struct Stop {
+  QWidget* window;
+  std::optional<Window> form;  // none for a message box
+  QWidget* owner;              // the window it opens on; none: the screen
+  const char* name;
+};
+
+// Opens every window of the game once, as a player reaches it (title, stage
+// information, game window, options, password, stage select, version box,
+// clear notice, a question, the IQ result and its notice), and calls `look`
+// with each as soon as it is on the screen. The game must have started.
+// Returns false when the tour lost its way.
+bool Tour(Session& s, ModalScript& script, const std::function<void(const Stop&)>& look);
+
 // A started game and a script for its modal windows.
 class WindowsTest : public testing::Test {
  protected:
