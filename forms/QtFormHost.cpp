@@ -24,6 +24,7 @@
 #include "Placement.h"
 #include "SelectForm.h"
 #include "StartForm.h"
+#include "WindowManager.h"
 
 namespace zelmora::forms {
 namespace {
@@ -169,6 +170,22 @@ void QtFormHost::showModeless(Window w) {
   QPointer<QWidget> window = &created->window();
   game_->FormLoad(w);
   if (window && isOpen(w) && !ended_) window->show();
+}
+
+void QtFormHost::bringForward(const QString& startupId, const QString& activationToken) {
+  if (ended_) return;
+  // A modal dialog or message box is on top of the game; else the game
+  // window opened last.
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top) top = messageParent();
+  if (!top) return;
+  // The window it belongs to comes back from the task bar with it.
+  for (QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget()) {
+    QWidget* window = owner->window();
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    owner = window;
+  }
+  BringForward(*top, startupId, activationToken);
 }
 
 void QtFormHost::closeWindow(Window w) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace zelmora::forms {
@@ -17,12 +18,22 @@ QString QtPlatform::DefaultLockPath() {
 QtPlatform::QtPlatform() : QtPlatform(DefaultLockPath(), QString()) {}
 
 QtPlatform::QtPlatform(const QString& lockPath, const QString& programFolder)
-    : lock_(lockPath), programFolder_(programFolder) {
+    : lock_(lockPath), programFolder_(programFolder), forward_(QFileInfo(lockPath).absolutePath()) {
   // Only a dead owner makes a lock stale, never its age: a game may run for days.
   lock_.setStaleLockTime(0);
 }
 
 bool QtPlatform::AnotherInstanceRunning() {
+  if (LockHeldElsewhere()) {
+    // This start still ends silently; the running game comes forward.
+    forward_.ask();
+    return true;
+  }
+  if (lock_.isLocked()) forward_.serve();
+  return false;
+}
+
+bool QtPlatform::LockHeldElsewhere() {
   if (lock_.isLocked()) return false;
   if (lock_.tryLock(0)) return false;
   if (lock_.error() == QLockFile::LockFailedError) {

@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace zelmora::forms {
@@ -36,14 +38,26 @@ xcb_connection_t* Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// Every atom the game uses, interned together on first use: one round trip.
+constexpr const char* kAtomNames[] = {
+    "_NET_SUPPORTED",  "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS",      "_MOTIF_WM_HINTS",
+    "_NET_WM_STATE",   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_ACTIVE_WINDOW",      "_NET_STARTUP_INFO_BEGIN",
+    "_NET_STARTUP_INFO",
+};
+
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   static std::map<std::string, xcb_atom_t> known;
-  if (const auto found = known.find(name); found != known.end()) return found->second;
-  const auto reply = Own(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name), nullptr));
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  if (atom != XCB_ATOM_NONE) known.emplace(name, atom);
-  return atom;
+  if (known.empty()) {
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char* atom : kAtomNames) {
+      cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(atom)), atom));
+    }
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+      if (const auto reply = Own(xcb_intern_atom_reply(c, cookies[i], nullptr))) known.emplace(kAtomNames[i], reply->atom);
+    }
+  }
+  const auto found = known.find(name);
+  return found == known.end() ? xcb_atom_t{XCB_ATOM_NONE} : found->second;
 }
 
 std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
@@ -55,9 +69,10 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, x
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
-xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
-  const auto reply = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-  return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+// The game's windows are on the display's first screen, as Qt opens them.
+xcb_window_t Root(xcb_connection_t* c) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  return screen ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 bool WindowManagerSupports(xcb_connection_t* c, xcb_window_t root, const char* name) {
@@ -79,13 +94,73 @@ enum : std::uint32_t {
   kDecorMinimize = 1u << 5,
 };
 
+// The X server's present time. Only events carry it, and Qt reads the events
+// of its own connection, so a connection of its own changes a property of a
+// window of its own and reads the time off the notice.
+xcb_timestamp_t ServerTime() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_timestamp_t time = XCB_CURRENT_TIME;
+  if (xcb_connection_has_error(c) == 0) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, 0, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    pollfd wait{xcb_get_file_descriptor(c), POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (time == XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline) {
+      if (auto event = Own(xcb_poll_for_event(c))) {
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+          time = reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
+        }
+      } else if (poll(&wait, 1, 50) < 0) {
+        break;
+      }
+    }
+    xcb_destroy_window(c, window);
+  }
+  xcb_disconnect(c);
+  return time;
+}
+
+// A launcher's startup id ends in "_TIME" and the time of the click.
+xcb_timestamp_t StartupTime(const QString& startupId) {
+  static const QRegularExpression time(QStringLiteral("_TIME(\\d+)$"));
+  const QRegularExpressionMatch match = time.match(startupId);
+  bool ok = false;
+  const uint value = match.hasMatch() ? match.captured(1).toUInt(&ok) : 0;
+  return ok ? value : XCB_CURRENT_TIME;
+}
+
+// Tells the launcher that the start with this id is over: the message of the
+// startup-notification protocol, in pieces of 20 bytes.
+void EndStartup(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, const QString& startupId) {
+  QByteArray id = startupId.toLatin1();
+  id.replace('\\', "\\\\").replace('"', "\\\"");
+  const QByteArray message = "remove: ID=\"" + id + "\"" + '\0';
+  xcb_client_message_event_t piece{};
+  piece.response_type = XCB_CLIENT_MESSAGE;
+  piece.format = 8;
+  piece.window = window;
+  piece.type = Atom(c, "_NET_STARTUP_INFO_BEGIN");
+  for (qsizetype at = 0; at < message.size(); at += 20) {
+    std::fill(std::begin(piece.data.data8), std::end(piece.data.data8), 0);
+    const qsizetype length = std::min<qsizetype>(20, message.size() - at);
+    std::copy(message.begin() + at, message.begin() + at + length, piece.data.data8);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&piece));
+    piece.type = Atom(c, "_NET_STARTUP_INFO");
+  }
+}
+
 }  // namespace
 
 std::optional<QMargins> ExpectedFrame(QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c) return std::nullopt;
   const auto win = static_cast<xcb_window_t>(window.winId());
-  const xcb_window_t root = RootOf(c, win);
+  const xcb_window_t root = Root(c);
   if (root == XCB_WINDOW_NONE || !WindowManagerSupports(c, root, "_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
 
   const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
@@ -100,13 +175,16 @@ std::optional<QMargins> ExpectedFrame(QWidget& window) {
   xcb_flush(c);
 
   // The window manager answers by setting the property, usually within a
-  // round trip or two.
+  // round trip or two; the waits between looks grow from a tenth of a
+  // millisecond.
   using namespace std::chrono;
   const auto deadline = steady_clock::now() + milliseconds(300);
+  auto pause = microseconds(100);
   std::vector<std::uint32_t> frame;
   while ((frame = Cardinals(c, win, extents, XCB_ATOM_CARDINAL)).size() != 4) {
     if (steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(microseconds(500));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, microseconds(5000));
   }
   // Left, right, top, bottom, in the screen's pixels.
   const qreal ratio = window.devicePixelRatioF();
@@ -139,6 +217,34 @@ void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, win, state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
   }
+  xcb_flush(c);
+}
+
+void BringForward(QWidget& window, const QString& startupId, const QString& activationToken) {
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.raise();
+  xcb_connection_t* c = Connection();
+  const xcb_window_t win = c ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t{XCB_WINDOW_NONE};
+  const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
+  if (root == XCB_WINDOW_NONE || !WindowManagerSupports(c, root, "_NET_ACTIVE_WINDOW")) {
+    // Qt asks for the focus the platform's own way; the compositor of a
+    // Wayland desktop grants it for the launcher's token.
+    if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    window.activateWindow();
+    return;
+  }
+  xcb_timestamp_t time = StartupTime(startupId);
+  if (time == XCB_CURRENT_TIME) time = ServerTime();
+  xcb_client_message_event_t activate{};
+  activate.response_type = XCB_CLIENT_MESSAGE;
+  activate.format = 32;
+  activate.window = win;
+  activate.type = Atom(c, "_NET_ACTIVE_WINDOW");
+  activate.data.data32[0] = 1;  // asked for by an application
+  activate.data.data32[1] = time;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&activate));
+  if (!startupId.isEmpty()) EndStartup(c, root, win, startupId);
   xcb_flush(c);
 }
 

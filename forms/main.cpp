@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
   zelmora::forms::QtFormHost host;
   zelmora::Game game(module, host);
   host.attach(game);
+  platform.onComeForward([&host](const zelmora::forms::ForwardRequest& request) {
+    host.bringForward(request.startupId, request.activationToken);
+  });
   if (!module.Main(host, platform)) return module.Ended ? 1 : 0;
   return QApplication::exec();
 }

@@ -20,6 +20,10 @@ QString Str(std::u16string_view text) {
 Session::Session()
     : platform(QDir(dir_.path()).filePath(QStringLiteral("zelmora.lock")), dir_.path()), game(module, host) {
   host.attach(game);
+  // As the program wires them.
+  platform.onComeForward([this](const ForwardRequest& request) {
+    host.bringForward(request.startupId, request.activationToken);
+  });
   for (const char* name : {"Stage.dat", "zelmora.hlp"}) {
     const QString from = QStringLiteral(ZELMORA_DATA_DIR "/%1").arg(QString::fromLatin1(name));
     QFile::copy(from, QDir(dir_.path()).filePath(QString::fromLatin1(name)));

@@ -1,6 +1,6 @@
 // The windows under a real X11 window manager, which offscreen tests cannot
 // show: where each window opens, the frame it asks for, titles that fit in
-// their frame, and the help window. The test script runs these on Xvfb with
+// their frame, the help window, and a second start of the program. The test script runs these on Xvfb with
 // openbox; what the X server and window manager say is read with xcb.
 #include <xcb/xcb.h>
 
@@ -13,8 +13,11 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -343,6 +346,65 @@ TEST_F(UnderAWindowManager, TheHelpWindowOpensCentredOnTheGameWindow) {
   ExpectCentred({help, std::nullopt, &s.form(Window::MainForm)->window(), "help"});
   EXPECT_TRUE(help->screen()->availableGeometry().contains(FrameOnScreen(*help)));
   ExpectWholeTitle(*help, "help");
+}
+
+// The top-level windows the window manager manages for process `pid`.
+std::vector<xcb_window_t> WindowsOf(qint64 pid) {
+  std::vector<xcb_window_t> found;
+  for (std::uint32_t window : Property(Root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+    const std::vector<std::uint32_t> owner = Property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (!owner.empty() && owner[0] == pid) found.push_back(window);
+  }
+  return found;
+}
+
+xcb_window_t ActiveWindow() {
+  const std::vector<std::uint32_t> active = Property(Root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+  return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active[0];
+}
+
+TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilently) {
+  // The real program, twice, with a runtime folder of their own.
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  QProcess running;
+  running.setProcessEnvironment(environment);
+  running.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  ASSERT_TRUE(running.waitForStarted());
+  std::vector<xcb_window_t> windows;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (windows = WindowsOf(running.processId())).size() == 1; }, 20000));
+  const xcb_window_t title = windows.front();
+  // The running game answers once its event loop runs.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(runtime.filePath(QStringLiteral("zelmora.forward"))); }));
+
+  // The player works in another window meanwhile.
+  QWidget elsewhere;
+  elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+  elsewhere.resize(400, 300);
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == Id(elsewhere); }));
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == title; })) << "the running game has the focus";
+  const std::vector<std::uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  ASSERT_FALSE(stacking.empty());
+  EXPECT_EQ(stacking.back(), title) << "and lies on top";
+  EXPECT_EQ(WindowsOf(running.processId()), windows) << "and nothing else changed";
+  EXPECT_EQ(running.state(), QProcess::Running);
+  running.terminate();
+  EXPECT_TRUE(running.waitForFinished());
 }
 
 }  // namespace
