@@ -22,6 +22,7 @@ namespace {
 
 constexpr char kSocketName[] = "zelmora.forward";
 constexpr qsizetype kLongestRequest = 1024;
+constexpr std::size_t kMostPeers = 8;
 
 // A launcher's token is short printable ASCII; anything else is dropped.
 QString Token(const QString& text) {
@@ -90,7 +91,8 @@ void ForwardChannel::listen() {
 void ForwardChannel::accept() {
   int peer;
   while ((peer = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-    if (!SameUser(peer)) {
+    // Only the user's own starts, and never more than a few at a time.
+    if (!SameUser(peer) || peers_.size() >= kMostPeers) {
       close(peer);
       continue;
     }

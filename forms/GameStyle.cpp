@@ -1,7 +1,8 @@
 // Fusion draws the focus as a faint tint of its highlight colour, and only
 // after the keyboard has been used; on the game's coloured windows that is
 // hard to find. Here every control with the focus gets a solid outline in its
-// own text colour, which its design already makes readable on its background.
+// own text colour, which the window's colours already make readable on its
+// background.
 #include "GameStyle.h"
 
 #include <QPainter>
