@@ -83,6 +83,14 @@ void MessageBox::showEvent(QShowEvent* event) {
   // QMessageBox settles its size here, just before the box is mapped.
   QMessageBox::showEvent(event);
   PlaceCentred(*this, parentWidget());
+  placed_ = true;
+}
+
+void MessageBox::resizeEvent(QResizeEvent* event) {
+  QMessageBox::resizeEvent(event);
+  // QMessageBox may settle its size once more when it lays itself out again
+  // just after it is shown; it stays centred. The player cannot resize it.
+  if (placed_) PlaceCentred(*this, parentWidget());
 }
 
 }  // namespace zelmora::forms

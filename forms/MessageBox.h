@@ -23,9 +23,11 @@ class MessageBox : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QPushButton* yes_ = nullptr;
+  bool placed_ = false;
 };
 
 }  // namespace zelmora::forms

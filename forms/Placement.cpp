@@ -25,16 +25,19 @@ bool Framed(const QWidget& window) {
   return handle && handle->isExposed();
 }
 
+// The frame of a window the window manager has drawn already.
+QMargins DrawnFrame(const QWidget& window) {
+  const QRect inner = window.geometry();
+  const QRect outer = window.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 // The frame of any game window the window manager has already drawn.
 QMargins KnownFrame() {
   for (const QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible() || !Framed(*window)) continue;
-    const QRect inner = window->geometry();
-    const QRect outer = window->frameGeometry();
-    if (inner != outer) {
-      return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-              outer.bottom() - inner.bottom()};
-    }
+    if (!window->isVisible() || !Framed(*window) || window->geometry() == window->frameGeometry()) continue;
+    return DrawnFrame(*window);
   }
   return {};
 }
@@ -51,7 +54,7 @@ QRect FrameOf(const QWidget& window) {
 
 void PlaceCentred(QWidget& window, const QWidget* owner) {
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  const QMargins frame = ExpectedFrame(window).value_or(KnownFrame());
+  const QMargins frame = Framed(window) ? DrawnFrame(window) : ExpectedFrame(window).value_or(KnownFrame());
   QScreen* screen = owner ? owner->screen() : window.screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;

@@ -8,10 +8,10 @@ class QWidget;
 
 namespace zelmora::forms {
 
-// Moves `window`, not shown yet and of its final size, so that its frame is
-// centred on the frame of `owner` (on the screen when there is none) and lies
-// on the screen. Where the compositor places windows itself (Wayland) the
-// window is left to it.
+// Moves `window`, of its final size and best not shown yet, so that its frame
+// is centred on the frame of `owner` (on the screen when there is none) and
+// lies on the screen. Where the compositor places windows itself (Wayland)
+// the window is left to it.
 void PlaceCentred(QWidget& window, const QWidget* owner);
 
 }  // namespace zelmora::forms

@@ -31,6 +31,9 @@ cmake --build --preset asan -j "$jobs"
 # Frames, placement and titles only show under a window manager, and the game
 # runs on Wayland too: the desktop tests get an X server with openbox and a
 # headless Weston, and must not skip.
+# They run after the others, one at a time: a window manager kept busy by the
+# rest of the suite answers late.
+ctest --preset asan -j "$jobs" -LE desktop
 start_x11_desktop "$scratch"
 start_wayland_desktop "$scratch"
-ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -j "$jobs"
+ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop

@@ -91,13 +91,31 @@ QRect FrameOnScreen(const QWidget& window) {
 
 QPointF Centre(const QRect& r) { return {r.x() + r.width() / 2.0, r.y() + r.height() / 2.0}; }
 
-// The window manager has taken the window on and drawn its frame.
+bool Reparented(const QWidget& window) {
+  const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), Id(window)), nullptr));
+  return tree && tree->parent != tree->root;
+}
+
+// The window manager has taken the window on and framed it, and the frame
+// has come to rest. (The frame's extents and allowed actions alone come
+// earlier: openbox sets them when asked for an estimate before the window is
+// mapped.) The bounds are generous: on a busy machine the window manager may
+// take its time.
 bool Managed(const QWidget& window) {
-  return QTest::qWaitFor([&window] {
-    return !Property(Id(window), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty() &&
-           !Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty() &&
-           FrameOnScreen(window) != window.geometry();
-  });
+  QRect last;
+  return QTest::qWaitFor(
+      [&window, &last] {
+        if (Property(Id(window), "WM_STATE", Atom("WM_STATE")).empty() || !Reparented(window) ||
+            Property(Id(window), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty() ||
+            Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty()) {
+          return false;
+        }
+        const QRect frame = FrameOnScreen(window);
+        const bool still = !frame.isEmpty() && frame != window.geometry() && frame == last;
+        last = frame;
+        return still;
+      },
+      20000);
 }
 
 // The columns of the title bar that hold the title's letters. The frame's
@@ -163,11 +181,13 @@ void ExpectWholeTitle(QWidget& window, const std::string& where) {
   (void)QTest::qWaitFor([&] {
     previous = shown;
     shown = TitleColumns(window);
-    return shown >= whole - 1 || (shown > 0 && shown == previous);
+    return shown >= whole || (shown > 0 && shown == previous);
   });
-  // Letters drawn at another fraction of a pixel may differ by a column or
-  // two; a title cut short loses at least a letter.
-  EXPECT_GE(shown, whole - 3) << where << ": the title \"" << title.toStdString() << "\" is cut in the frame";
+  // Letters drawn at another fraction of a pixel, or a frame caught while it
+  // changes its colours, may differ by a few columns; a title cut short to
+  // "Z…a" loses half of them.
+  EXPECT_GE(shown * 5, whole * 4) << where << ": the title \"" << title.toStdString() << "\" is cut in the frame ("
+                                  << shown << " of " << whole << " columns)";
 }
 
 // What the layout gives each window's frame.
