@@ -13,6 +13,7 @@ namespace zelmora::forms {
 About::About(Game& game, QWidget* parent)
     : DialogForm(Window::About, game, parent, TwipsSize(3375, 1905), std::nullopt, DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"バージョン情報"));
+  leaveOutOfTaskBar();
   const QColor text = palette().color(QPalette::WindowText);
 
   auto* frame = add(Control::Frame1, 0, new QFrame(this));

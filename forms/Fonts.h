@@ -25,7 +25,8 @@ QFont GameFont(qreal pointSize, bool bold = false);
 // Our substitute runs a little wider than the font the layouts were made
 // with: a label whose text would not fit its box closes up its letters just
 // enough (never by more than a sixth of the font size) instead of losing the
-// end of the text.
+// end of the text, and where that is not enough, takes a smaller size. Call
+// whenever the text changes; the label keeps the box of its layout.
 void FitText(QLabel& label);
 
 }  // namespace zelmora::forms

@@ -13,14 +13,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "Fonts.h"
 #include "GameLabel.h"
+#include "Mnemonics.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TileButton.h"
+#include "WindowManager.h"
 
 namespace zelmora::forms {
 
@@ -73,10 +76,24 @@ QLabel* FormBase::addLabel(Control control, int index, QRect place, const QStrin
   return add(control, index, label);
 }
 
+namespace {
+
+// A button's text gives it its Alt shortcut; a full-width mnemonic gets the
+// ASCII key instead, which is the one the keyboard types.
+void SetButtonText(QAbstractButton& button, const QString& text) {
+  button.setText(text);
+  if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
+}
+
+}  // namespace
+
 QPushButton* FormBase::addButton(Control control, int index, QRect place, const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent ? parent : client_);
+  auto* button = new QPushButton(parent ? parent : client_);
+  SetButtonText(*button, text);
   // Buttons keep the system's colours on every window background.
   button->setPalette(QApplication::palette(button));
+  // A focused button takes Enter as well as Space, in every window.
+  button->setAutoDefault(true);
   button->setGeometry(place);
   return add(control, index, button);
 }
@@ -89,7 +106,12 @@ QTimer* FormBase::addTimer(Control control, int intervalMs, bool running) {
 }
 
 QMenu* FormBase::addMenu(QMenuBar* bar, Control control, const QString& title) {
-  QMenu* menu = bar->addMenu(title);
+  auto* menu = new GameMenu(title, bar);
+  bar->addMenu(menu);
+  if (const QKeySequence ascii = AsciiMnemonic(title); !ascii.isEmpty()) {
+    QObject::connect(new QShortcut(ascii, &window_), &QShortcut::activated, bar,
+                     [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+  }
   menus_.push_back({menu, true});
   return add(control, 0, menu);
 }
@@ -114,8 +136,9 @@ void FormBase::setControlText(Control control, int index, const QString& text) {
   if (auto* label = qobject_cast<QLabel*>(object)) {
     label->setText(text);
     FitText(*label);
+    if (auto* game = qobject_cast<GameLabel*>(label)) game->describe();
   } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-    button->setText(text);
+    SetButtonText(*button, text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
     edit->setText(text);
   } else if (auto* menu = qobject_cast<QMenu*>(object)) {
@@ -141,6 +164,8 @@ void FormBase::setControlPicture(Control control, int index, Picture picture) {
     tile->setPicture(picture);
   } else if (auto* box = qobject_cast<PictureBox*>(object)) {
     box->setPictureName(PictureName(picture));
+    // The overlays of the replay show a tile each.
+    box->setAccessibleName(TileDescription(index, picture));
   }
 }
 
@@ -204,6 +229,12 @@ void FormBase::setTimerRunning(Control control, bool running) {
   }
 }
 
+void FormBase::prepareFrame() {
+  if (QLayout* layout = window_.layout()) layout->activate();
+  window_.adjustSize();
+  SetFrameHints(window_, window_.windowFlags().testFlag(Qt::WindowMinimizeButtonHint), inTaskBar_);
+}
+
 void FormBase::retire() {
   for (const auto& entry : controls_) {
     QObject* object = entry.second.data();
@@ -224,7 +255,7 @@ MenuForm::MenuForm(Window id, Game& game, QSize clientSize, QColor background, Q
   layout->setSizeConstraint(QLayout::SetFixedSize);
   menuBar_ = new QMenuBar(this);
   layout->setMenuBar(menuBar_);
-  auto* client = new QWidget(this);
+  auto* client = new ClientArea(this);
   setClient(client, clientSize, background);
   layout->addWidget(client);
 }

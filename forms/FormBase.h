@@ -94,6 +94,10 @@ class FormBase {
   // Called whenever the window receives a close event, whoever closes it.
   void onClose(std::function<void()> handler) { closed_ = std::move(handler); }
 
+  // Gives the window its final size and tells the window manager which
+  // buttons its frame has; call once, before the window is first shown.
+  void prepareFrame();
+
  protected:
   void setClient(QWidget* client, QSize size, std::optional<QColor> background);
   template <class T>
@@ -105,6 +109,8 @@ class FormBase {
                    QWidget* parent = nullptr);
   QPushButton* addButton(Control control, int index, QRect place, const QString& text, QWidget* parent = nullptr);
   QTimer* addTimer(Control control, int intervalMs, bool running);
+  // The window has no entry of its own in the desktop's task bar.
+  void leaveOutOfTaskBar() { inTaskBar_ = false; }
   // Builds the menu bar from the window's menu table.
   template <class Form>
   void addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>> rows);
@@ -136,6 +142,7 @@ class FormBase {
   std::vector<MenuState> menus_;
   std::vector<ItemState> items_;
   std::function<void()> closed_;
+  bool inTaskBar_ = true;
 };
 
 template <class Form>
@@ -152,6 +159,14 @@ void FormBase::addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>
     }
   }
 }
+
+// The area below a window's menu bar that its layout places controls in.
+class ClientArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+};
 
 // A window with a menu bar above its client area.
 class MenuForm : public QWidget, public FormBase {

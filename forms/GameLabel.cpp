@@ -22,6 +22,15 @@ bool GameLabel::event(QEvent* event) {
   return QLabel::event(event);
 }
 
+void GameLabel::setCaption(const QString& caption) {
+  caption_ = caption;
+  describe();
+}
+
+void GameLabel::describe() {
+  if (!caption_.isEmpty()) setAccessibleName(caption_ + QLatin1Char(' ') + text());
+}
+
 void GameLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (testAttribute(Qt::WA_OpaquePaintEvent)) painter.fillRect(rect(), palette().brush(backgroundRole()));
@@ -34,12 +43,16 @@ void GameLabel::paintEvent(QPaintEvent*) {
   }
   const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
   const QSizeF size = shaped_.size();
+  // Letter spacing follows the last letter too; a text whose letters were
+  // closed up (FitText) is as wide as its letters, not its advance.
+  qreal width = size.width();
+  if (shapedFont_.letterSpacingType() == QFont::AbsoluteSpacing) width -= shapedFont_.letterSpacing();
   const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
   qreal x = room.left();
   if (align & Qt::AlignRight) {
-    x = room.right() + 1 - size.width();
+    x = room.right() + 1 - width;
   } else if (align & Qt::AlignHCenter) {
-    x = room.left() + (room.width() - size.width()) / 2;
+    x = room.left() + (room.width() - width) / 2;
   }
   qreal y = room.top();
   if (align & Qt::AlignBottom) {

@@ -19,11 +19,18 @@ class GameLabel : public QLabel {
  public:
   GameLabel(const QString& text, QWidget* parent);
 
+  // A label whose text is a bare value is named for assistive technology by
+  // what it counts: "クリック回数" makes "クリック回数 12".
+  void setCaption(const QString& caption);
+  // Brings the accessible name up to date with the text.
+  void describe();
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString caption_;
   QStaticText shaped_;
   QString shapedText_;
   QFont shapedFont_;

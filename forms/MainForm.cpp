@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "Game.h"
+#include "GameLabel.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TileButton.h"
@@ -32,7 +33,8 @@ MainForm::MainForm(Game& game)
                            .pointSize = 14.25,
                            .bold = true};
   addLabel(Control::Label1, 0, Twips(360, 120, 1815, 375), QString(), counter);
-  addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter);
+  qobject_cast<GameLabel*>(addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter))
+      ->setCaption(QString::fromUtf16(u"クリック回数"));
 
   for (int i = 0; i < kTileCount; ++i) {
     auto* tile = add(Control::Command1, i, new TileButton(i, &client()));

@@ -12,6 +12,7 @@ namespace zelmora::forms {
 OptionForm::OptionForm(Game& game, QWidget* parent)
     : DialogForm(Window::OptionForm, game, parent, TwipsSize(4395, 1455), QColor(0xC0, 0xC0, 0xC0), DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"オプション設定"));
+  leaveOutOfTaskBar();
 
   auto* frame = add(Control::Frame1, 0, new QGroupBox(QString::fromUtf16(u"難易度"), this));
   frame->setGeometry(Twips(120, 120, 4095, 735));

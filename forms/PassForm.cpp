@@ -11,6 +11,7 @@ namespace zelmora::forms {
 PassForm::PassForm(Game& game, QWidget* parent)
     : DialogForm(Window::PassForm, game, parent, TwipsSize(4050, 1590), QColor(Qt::black), DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"パスワード"));
+  leaveOutOfTaskBar();
 
   addLabel(Control::Label2, 0, Twips(0, 0, 4095, 375), QString(),
            {.text = Qt::black,

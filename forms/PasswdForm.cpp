@@ -35,9 +35,10 @@ void PasswordEdit::keyPressEvent(QKeyEvent* event) {
 PasswdForm::PasswdForm(Game& game, QWidget* parent)
     : DialogForm(Window::PasswdForm, game, parent, TwipsSize(4620, 1155), QColor(0x00, 0x00, 0xFF), DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"パスワード入力"));
+  leaveOutOfTaskBar();
 
-  addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
-           {.text = Qt::white, .pointSize = 14.25, .bold = true});
+  QLabel* caption = addLabel(Control::Label1, 0, Twips(120, 240, 1575, 375), QString::fromUtf16(u"パスワード："),
+                             {.text = Qt::white, .pointSize = 14.25, .bold = true});
 
   text1_ = add(Control::Text1, 0, new PasswordEdit(this));
   text1_->setGeometry(Twips(1680, 240, 2655, 375));
@@ -47,9 +48,11 @@ PasswdForm::PasswdForm(Game& game, QWidget* parent)
   palette.setColor(QPalette::Text, Qt::white);
   text1_->setPalette(palette);
   text1_->onKeyPress = [this](int key) { return Text1_KeyPress(key); };
+  // The caption names the box for a screen reader.
+  caption->setBuddy(text1_);
 
+  // Not the default button: Enter in the text box is the box's own key.
   auto* ok = addButton(Control::Command1, 0, Twips(2880, 720, 1455, 375), QStringLiteral("&OK"));
-  ok->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, &PasswdForm::Command1_Click);
   text1_->setFocus();
 }

@@ -9,10 +9,6 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 #include "About.h"
@@ -21,11 +17,14 @@
 #include "IQForm.h"
 #include "JyouhouForm.h"
 #include "MainForm.h"
+#include "MessageBox.h"
 #include "OptionForm.h"
 #include "PassForm.h"
 #include "PasswdForm.h"
+#include "Placement.h"
 #include "SelectForm.h"
 #include "StartForm.h"
+#include "WindowManager.h"
 
 namespace zelmora::forms {
 namespace {
@@ -36,16 +35,6 @@ QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), sta
 
 QColor Colour(Rgb rgb) {
   return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
-}
-
-// The title, main and result windows open in the middle of the screen; the
-// dialogs are centred on their parent by Qt itself.
-void CentreOnScreen(QWidget& window) {
-  window.adjustSize();
-  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  window.move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry())
-                  .topLeft());
 }
 
 bool OwnedByMainForm(Window w) {
@@ -124,7 +113,9 @@ FormBase* QtFormHost::open(Window w, bool modal) {
   FormBase* created = CreateForm(w, *game_, parent);
   QWidget& window = created->window();
   if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
-  if (!parent) CentreOnScreen(window);
+  // The dialogs open on the game window, the others on the screen.
+  created->prepareFrame();
+  PlaceCentred(window, parent);
   created->onClose([this, created] { close(*created, Closing::ByPlayer); });
   open_[Slot(w)] = {created, &window, modal};
   order_.push_back(w);
@@ -181,6 +172,22 @@ void QtFormHost::showModeless(Window w) {
   if (window && isOpen(w) && !ended_) window->show();
 }
 
+void QtFormHost::bringForward(const QString& startupId, const QString& activationToken) {
+  if (ended_) return;
+  // A modal dialog or message box is on top of the game; else the game
+  // window opened last.
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top) top = messageParent();
+  if (!top) return;
+  // The window it belongs to comes back from the task bar with it.
+  for (QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget()) {
+    QWidget* window = owner->window();
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    owner = window;
+  }
+  BringForward(*top, startupId, activationToken);
+}
+
 void QtFormHost::closeWindow(Window w) {
   if (FormBase* closing = form(w)) close(*closing, Closing::ByGame);
 }
@@ -192,25 +199,9 @@ void QtFormHost::wake() {
 MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) {
   const MsgResult declined = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
   if (ended_) return declined;
-  QMessageBox box(messageParent());
-  box.setIcon(QMessageBox::NoIcon);
-  box.setWindowTitle(Q(title));
-  box.setTextFormat(Qt::PlainText);
-  box.setText(Q(text));
-  QPushButton* yes = nullptr;
-  if (buttons == MsgButtons::YesNo) {
-    yes = box.addButton(QString::fromUtf16(u"はい(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QString::fromUtf16(u"いいえ(&N)"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-  } else {
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-  }
+  MessageBox box(messageParent(), Q(text), Q(title), buttons);
   box.exec();
-  if (ended_ || !yes) return declined;
-  return box.clickedButton() == yes ? MsgResult::Yes : MsgResult::No;
+  return ended_ ? declined : box.answer();
 }
 
 void QtFormHost::setText(ControlId id, std::u16string_view text) {
@@ -269,7 +260,11 @@ void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplicati
 bool QtFormHost::openHelp(const std::string& path) {
   const QFileInfo file(QString::fromStdString(path));
   if (!file.isFile()) return false;
-  if (!help_) help_ = new HelpWindow();
+  if (!help_) {
+    help_ = new HelpWindow();
+    // It opens on the game window it was asked from, like the game's dialogs.
+    PlaceCentred(*help_, dialogParent());
+  }
   help_->openContents(file.absoluteFilePath());
   help_->show();
   help_->raise();

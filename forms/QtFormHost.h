@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 #include "FormHost.h"
 
@@ -42,6 +43,10 @@ class QtFormHost final : public FormHost {
   bool ended() const { return ended_; }
   int exitCode() const { return exitCode_; }
   HelpWindow* helpWindow() const;
+
+  // A second start of the game asked for it: the window on top of the game
+  // comes forward and gets the focus; nothing else changes.
+  void bringForward(const QString& startupId, const QString& activationToken);
 
   void showModal(Window w) override;
   void showModeless(Window w) override;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace zelmora::forms {
@@ -74,12 +75,25 @@ QString QtPlatform::DefaultLockPath() {
 QtPlatform::QtPlatform() : QtPlatform(DefaultLockPath(), QString()) {}
 
 QtPlatform::QtPlatform(const QString& lockPath, const QString& programFolder)
-    : lockPath_(lockPath), lock_(lockPath), programFolder_(programFolder) {
+    : lockPath_(lockPath),
+      lock_(lockPath),
+      programFolder_(programFolder),
+      forward_(lockPath.isEmpty() ? QString() : QFileInfo(lockPath).absolutePath()) {
   // Only a dead owner makes a lock stale, never its age: a game may run for days.
   lock_.setStaleLockTime(0);
 }
 
 bool QtPlatform::AnotherInstanceRunning() {
+  if (LockHeldElsewhere()) {
+    // This start still ends silently; the running game comes forward.
+    forward_.ask();
+    return true;
+  }
+  if (lock_.isLocked()) forward_.serve();
+  return false;
+}
+
+bool QtPlatform::LockHeldElsewhere() {
   if (lockPath_.isEmpty() || lock_.isLocked()) return false;
   // QLockFile reads an existing lock file with a blocking open, so a FIFO in
   // its place would hang the start; anything but a file of this user's own

@@ -1,12 +1,15 @@
-// What start-up asks of the operating system: a single-instance lock and the
-// folder of the program's own executable.
+// What start-up asks of the operating system: a single-instance lock, the
+// channel beside it through which a second start brings the running game
+// forward, and the folder of the program's own executable.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QLockFile>
 #include <QString>
 
+#include "ForwardChannel.h"
 #include "Module1.h"
 
 namespace zelmora::forms {
@@ -24,16 +27,24 @@ class QtPlatform final : public Platform {
   // share; empty when there is no such folder.
   static QString DefaultLockPath();
 
-  // True only while a running copy of the game holds the lock. Otherwise the
-  // lock is taken if it can be (a lock left behind by a crashed run is taken
-  // over) and held as long as this object lives.
+  // True only while a running copy of the game holds the lock; that one is
+  // then asked to come forward. Otherwise the lock is taken if it can be (a
+  // lock left behind by a crashed run is taken over) and held as long as this
+  // object lives.
   bool AnotherInstanceRunning() override;
   std::string ProgramFolder() override;
 
+  // What the running game does when a second start asks it to come forward.
+  void onComeForward(std::function<void(const ForwardRequest&)> handler) { forward_.onRequest(std::move(handler)); }
+  QString forwardSocketPath() const { return forward_.socketPath(); }
+
  private:
+  bool LockHeldElsewhere();
+
   QString lockPath_;
   QLockFile lock_;
   QString programFolder_;
+  ForwardChannel forward_;
 };
 
 }  // namespace zelmora::forms

@@ -10,9 +10,6 @@
 int main(int argc, char* argv[]) {
   zelmora::forms::PrepareApplication();
   QApplication app(argc, argv);
-  // Names the desktop entry, so Wayland gets the app id and the launcher
-  // groups the game's windows.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmora.Zelmora"));
   zelmora::forms::SetUpApplication();
 
   zelmora::forms::QtPlatform platform;
@@ -20,6 +17,9 @@ int main(int argc, char* argv[]) {
   zelmora::forms::QtFormHost host;
   zelmora::Game game(module, host);
   host.attach(game);
+  platform.onComeForward([&host](const zelmora::forms::ForwardRequest& request) {
+    host.bringForward(request.startupId, request.activationToken);
+  });
   if (!module.Main(host, platform)) return module.Ended ? 1 : 0;
   return QApplication::exec();
 }

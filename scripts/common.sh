@@ -1,9 +1,10 @@
 # Shared by the play and test scripts: installs the Debian packages that are missing.
 
-# What building and playing the game needs.
+# What building and playing the game needs; the windows talk to the X11
+# window manager through libxcb.
 ZELMORA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   fonts-ipafont-gothic
 )
 # What building the .deb adds: Debian's build flags, the library dependency
@@ -14,14 +15,14 @@ ZELMORA_PACKAGE_PACKAGES=(
 # What the tests add: the test framework, the benchmarks, the fuzzer, the
 # validators of the desktop files and the package, the tools of the picture
 # checks, the X libraries of the start-up watcher the optimised build
-# includes, and an X server and a Wayland compositor to read the game
-# window's class and app id from.
+# includes, and the desktops of the window tests (an X server with a window
+# manager, a Wayland compositor and Qt's Wayland platform).
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
-  xvfb x11-utils weston qt6-wayland
+  xvfb x11-utils openbox weston qt6-wayland
 )
 # What the measuring scripts in bench/ add: the start-up watcher's X
 # libraries, a display with a desktop's session and accessibility buses, and

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -193,6 +194,47 @@ TEST_F(Menus, TheHelpCommandOpensTheHelpFileAtItsContents) {
   EXPECT_FALSE(s.host.ended());
 }
 
+TEST_F(Menus, TheHelpWindowOpensOnTheGameWindowAndAnswersItsKeys) {
+  startRun(Control::Command1);
+  QWidget& main = s.form(Window::MainForm)->window();
+  const auto open = [this] {
+    s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+    HelpWindow* help = s.host.helpWindow();
+    EXPECT_NE(help, nullptr);
+    if (help) {
+      help->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(help));
+    }
+    return help;
+  };
+  QPointer<HelpWindow> help = open();
+  ASSERT_TRUE(help);
+
+  EXPECT_EQ(help->windowTitle(), QString::fromUtf16(u"Zelmora ヘルプ"));
+  const QRect room = main.screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(help->frameGeometry())) << "the help window fits on the screen";
+  EXPECT_GE(help->width(), 480);
+  EXPECT_GE(help->height(), 360);
+  const QPoint offset = help->frameGeometry().center() - main.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << "the help window opens centred on the game window";
+
+  // Following a link from the keyboard, then back.
+  const QUrl contents = help->source();
+  QTest::keyClick(help, Qt::Key_Tab);
+  QTest::keyClick(help, Qt::Key_Return);
+  EXPECT_EQ(help->source().fragment(), QStringLiteral("play"));
+  QTest::keyClick(help, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(help->source(), contents) << "Alt+Left goes back";
+
+  for (const QKeySequence& close : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    if (!help) help = open();
+    ASSERT_TRUE(help);
+    QTest::keySequence(help, close);
+    EXPECT_TRUE(WaitFor([&help] { return !help || !help->isVisible(); })) << close.toString().toStdString();
+    EXPECT_TRUE(s.host.isOpen(Window::MainForm));
+  }
+}
+
 TEST_F(Menus, AMissingHelpFileIsToldNotFatal) {
   startRun(Control::Command1);
   ASSERT_TRUE(QFile::remove(QDir(s.folder()).filePath(QStringLiteral("zelmora.hlp"))));
@@ -204,6 +246,68 @@ TEST_F(Menus, AMissingHelpFileIsToldNotFatal) {
   EXPECT_TRUE(script.finished());
   EXPECT_EQ(s.host.helpWindow(), nullptr);
   EXPECT_TRUE(s.host.isOpen(Window::MainForm));
+}
+
+TEST_F(Menus, TheHelpTopicsAnswerAltHThenT) {
+  startRun(Control::Command1);
+  QWidget& main = s.form(Window::MainForm)->window();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  QTest::keyClick(&main, Qt::Key_H, Qt::AltModifier);
+  auto* help = s.get<QMenu>(Window::MainForm, Control::mnuHelp);
+  ASSERT_TRUE(WaitFor([help] { return help->isVisible(); }));
+  QTest::keyClick(help, Qt::Key_T);
+  ASSERT_NE(s.host.helpWindow(), nullptr) << "T must choose トピックの検索(&Ｔ)";
+  EXPECT_TRUE(s.host.helpWindow()->isVisible());
+  EXPECT_EQ(s.get<QAction>(Window::MainForm, Control::hgd)->text(), QString::fromUtf16(u"トピックの検索(&Ｔ)"));
+}
+
+// A window built like the game's, with full-width mnemonics on a menu, one of
+// its items and a button.
+class FullWidthForm : public MenuForm {
+ public:
+  explicit FullWidthForm(Game& game)
+      : MenuForm(Window::StartForm, game, QSize(200, 100), Qt::white, FixedFrame(true)) {
+    static constexpr MenuRow<FullWidthForm> kMenus[] = {
+        {Control::mnuMenu, u"ファイル(&Ｆ)"},
+        {Control::mnuStart, u"開く(&Ｏ)", 0, &FullWidthForm::open},
+        {Control::mnuIq, u"番号(&９)", 0, &FullWidthForm::number},
+    };
+    addMenus<FullWidthForm>(menuBar(), this, kMenus);
+    connect(addButton(Control::Command1, 0, QRect(10, 10, 100, 25), QString::fromUtf16(u"実行(&Ｒ)")),
+            &QPushButton::clicked, this, [this] { ++runs; });
+  }
+  void open() { ++opened; }
+  void number() { ++numbered; }
+  int opened = 0;
+  int numbered = 0;
+  int runs = 0;
+};
+
+TEST(FullWidthMnemonics, AnswerTheirAsciiKeyOnMenusItemsAndButtons) {
+  Module1 module;
+  QtFormHost host;
+  Game game(module, host);
+  FullWidthForm form(game);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+  // A button clicks a moment after its shortcut, as if pressed.
+  QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&form] { return form.runs == 1; }));
+
+  auto* menu = qobject_cast<QMenu*>(form.control(Control::mnuMenu));
+  ASSERT_NE(menu, nullptr);
+  for (Qt::Key item : {Qt::Key_O, Qt::Key_9}) {
+    QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    QTest::keyClick(menu, item);
+    EXPECT_TRUE(WaitFor([menu] { return !menu->isVisible(); }));
+  }
+  EXPECT_EQ(form.opened, 1);
+  EXPECT_EQ(form.numbered, 1);
+  EXPECT_EQ(menu->title(), QString::fromUtf16(u"ファイル(&Ｆ)")) << "the text stays as written";
 }
 
 TEST_F(Menus, TheVersionBoxSitsOnTheGameWindow) {

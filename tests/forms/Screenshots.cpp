@@ -1,12 +1,17 @@
-// Takes the README's pictures of the real windows, and with --all one of
-// every window, into the folder given. Run under a real display (xvfb-run);
-// it is a helper for the developers and is not installed.
+// Takes the README's pictures of the real windows into the folder given, and
+// with --all a picture of every window in its window manager's frame, with
+// and without the focus on each of its controls, for looking at. Run it on a
+// desktop with a window manager: scripts/screenshots.sh runs it under openbox
+// on Xvfb at scale 1 and 2. A helper for the developers; never installed.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include "Application.h"
@@ -21,9 +26,22 @@ namespace {
 
 QDir out;
 
-void Save(QWidget* window, const char* name) {
+// The client area alone, as the README shows the windows.
+void Save(QWidget* window, const QString& name) {
   QTest::qWait(50);
-  window->grab().save(out.filePath(QString::fromLatin1(name)));
+  window->grab().save(out.filePath(name + QStringLiteral(".png")));
+}
+
+// The window with the frame the window manager drew around it, taken from
+// the screen.
+void SaveFramed(QWidget* window, const QString& name) {
+  (void)QTest::qWaitForWindowExposed(window);
+  // The window manager draws the frame a moment after it maps the window.
+  QTest::qWait(150);
+  const QRect frame = window->frameGeometry();
+  window->screen()
+      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .save(out.filePath(name + QStringLiteral(".png")));
 }
 
 // Waits for a light phase of a colour-cycling label, so the picture shows it well.
@@ -32,7 +50,26 @@ void WaitLight(const Session& s, Window w) {
   (void)QTest::qWaitFor([label] { return label->palette().color(QPalette::WindowText).lightness() >= 170; }, 5000);
 }
 
-void SaveForm(const Session& s, Window w, const char* name) { Save(&s.form(w)->window(), name); }
+// The window in its frame, then once more with the focus on each of its
+// push buttons and on the first control of any other kind.
+void SaveEveryFocus(QWidget* window, const QString& name) {
+  SaveFramed(window, name);
+  int shown = 0;
+  bool otherKind = false;
+  QWidget* widget = window;
+  do {
+    widget = widget->nextInFocusChain();
+    if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() ||
+        !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) {
+      continue;
+    }
+    const bool button = qobject_cast<QAbstractButton*>(widget) && widget->inherits("QPushButton");
+    if (!button && otherKind) continue;
+    otherKind = otherKind || !button;
+    widget->setFocus(Qt::TabFocusReason);
+    SaveFramed(window, QStringLiteral("%1-focus-%2").arg(name).arg(++shown));
+  } while (widget != window && shown < 6);
+}
 
 }  // namespace
 
@@ -49,76 +86,48 @@ int main(int argc, char* argv[]) {
   Session s;
   if (!s.start()) return 1;
   ModalScript script;
-  WaitLight(s, Window::StartForm);
-  SaveForm(s, Window::StartForm, "start.png");
 
-  const auto ok = [&s](Window w) { Click(s.control(w, Control::Command1)); };
-  script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) {
-    SaveForm(s, Window::JyouhouForm, "jyouhou.png");
-    ok(Window::JyouhouForm);
-  });
-  Click(s.control(Window::StartForm, Control::Command1));
-  // One move of the solution in, so the board shows both colours.
-  Click(s.control(Window::MainForm, Control::Command1, s.module.StageRec.Solution[0]));
-  SaveForm(s, Window::MainForm, "main-game.png");
+  if (!all) {
+    WaitLight(s, Window::StartForm);
+    Save(&s.form(Window::StartForm)->window(), QStringLiteral("start"));
+    script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) {
+      Save(&s.form(Window::JyouhouForm)->window(), QStringLiteral("jyouhou"));
+      Click(s.control(Window::JyouhouForm, Control::Command1));
+    });
+    Click(s.control(Window::StartForm, Control::Command1));
+    // One move of the solution in, so the board shows both colours.
+    Click(s.control(Window::MainForm, Control::Command1, s.module.StageRec.Solution[0]));
+    Save(&s.form(Window::MainForm)->window(), QStringLiteral("main-game"));
 
-  if (all) {
-    QWidget& main = s.form(Window::MainForm)->window();
-    main.activateWindow();
-    if (QTest::qWaitForWindowActive(&main)) {
-      qobject_cast<QWidget*>(s.control(Window::MainForm, Control::Command1, 12))->setFocus(Qt::TabFocusReason);
-      SaveForm(s, Window::MainForm, "main-focus.png");
-    }
-    script.expect(QString::fromUtf16(u"オプション設定"), [&](QWidget*) {
-      SaveForm(s, Window::OptionForm, "option.png");
-      s.form(Window::OptionForm)->window().close();
-    });
-    s.get<QAction>(Window::MainForm, Control::mnuOption)->trigger();
-    script.expect(QString::fromUtf16(u"パスワード入力"), [&](QWidget*) {
-      Type(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), Str(s.module.Passwords[35]).trimmed());
-      SaveForm(s, Window::PasswdForm, "passwd.png");
-      ok(Window::PasswdForm);
-    });
-    script.expect(QString::fromUtf16(u"ステージセレクト"), [&](QWidget*) {
-      s.get<QComboBox>(Window::SelectForm, Control::combo1)->setCurrentIndex(0);
-      SaveForm(s, Window::SelectForm, "select.png");
-      ok(Window::SelectForm);
-    });
-    script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) { ok(Window::JyouhouForm); });
-    s.get<QAction>(Window::MainForm, Control::mnuRestart)->trigger();
-    script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget*) {
-      SaveForm(s, Window::About, "about.png");
-      ok(Window::About);
-    });
-    s.get<QAction>(Window::MainForm, Control::mnuVar)->trigger();
-    script.expect(QString::fromUtf16(u"パスワード"), [&](QWidget*) {
-      SaveForm(s, Window::PassForm, "pass.png");
-      ok(Window::PassForm);
-    });
-    script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) { ok(Window::JyouhouForm); });
-    const StageRecord stage = s.module.StageRec;
-    for (int k = 0; k < stage.MinCount; ++k) {
-      Click(s.control(Window::MainForm, Control::Command1, stage.Solution[static_cast<std::size_t>(k)]));
-    }
-    s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
-    Save(s.host.helpWindow(), "help.png");
-  }
-
-  script.expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, QString::fromUtf16(u"はい(&Y)")); });
-  Click(s.control(Window::MainForm, Control::Command2));
-  script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) { ok(Window::JyouhouForm); });
-  Click(s.control(Window::StartForm, Control::Command2));
-  Click(s.control(Window::MainForm, Control::Command1, 12));
-  WaitLight(s, Window::MainForm);
-  SaveForm(s, Window::MainForm, "main-iq.png");
-
-  if (all) {
-    script.expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, QString::fromUtf16(u"はい(&Y)")); })
-        .expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, QStringLiteral("OK")); });
+    script.expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, kYes); });
     Click(s.control(Window::MainForm, Control::Command2));
-    if (!QTest::qWaitFor([&] { return s.host.isOpen(Window::IQForm); })) return 1;
-    QTest::qWait(600);
-    SaveForm(s, Window::IQForm, "iq.png");
+    script.expect(QString::fromUtf16(u"ステージ情報"), [&](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+    Click(s.control(Window::StartForm, Control::Command2));
+    Click(s.control(Window::MainForm, Control::Command1, 12));
+    WaitLight(s, Window::MainForm);
+    Save(&s.form(Window::MainForm)->window(), QStringLiteral("main-iq"));
+    return script.finished() ? 0 : 1;
   }
-  return script.finished() ? 0 : 1;
+
+  const bool toured = Tour(s, script, [&](const Stop& stop) {
+    const QString name = QString::fromLatin1(stop.name);
+    SaveEveryFocus(stop.window, name);
+    if (stop.form == Window::SelectForm) {
+      auto* list = s.get<QComboBox>(Window::SelectForm, Control::combo1);
+      list->showPopup();
+      QTest::qWait(150);
+      QRect both = stop.window->frameGeometry() | list->view()->window()->geometry();
+      stop.window->screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height())
+          .save(out.filePath(QStringLiteral("select-list.png")));
+      list->hidePopup();
+    }
+    if (stop.form == Window::MainForm) {
+      s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+      if (HelpWindow* help = s.host.helpWindow()) {
+        SaveFramed(help, QStringLiteral("help"));
+        help->close();
+      }
+    }
+  });
+  return toured ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -17,6 +20,10 @@ QString Str(std::u16string_view text) {
 Session::Session()
     : platform(QDir(dir_.path()).filePath(QStringLiteral("zelmora.lock")), dir_.path()), game(module, host) {
   host.attach(game);
+  // As the program wires them.
+  platform.onComeForward([this](const ForwardRequest& request) {
+    host.bringForward(request.startupId, request.activationToken);
+  });
   for (const char* name : {"Stage.dat", "zelmora.hlp"}) {
     const QString from = QStringLiteral(ZELMORA_DATA_DIR "/%1").arg(QString::fromLatin1(name));
     QFile::copy(from, QDir(dir_.path()).filePath(QString::fromLatin1(name)));
@@ -98,6 +105,13 @@ When::When(std::function<bool()> condition, std::function<void()> action)
   timer_.start();
 }
 
+ShownForm::ShownForm(Window w) : game_(module_, host_), form_(CreateForm(w, game_, nullptr)) {
+  QWidget& window = form_->window();
+  window.show();
+  window.activateWindow();
+  active_ = QTest::qWaitForWindowActive(&window);
+}
+
 void ClickButton(QWidget* parent, const QString& text) {
   for (auto* button : parent->findChildren<QAbstractButton*>()) {
     if (button->text() == text && button->isVisible()) {
@@ -129,6 +143,94 @@ void PressKey(const Session& session, Window w, Qt::Key key) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::keyClick(&window, key);
+}
+
+bool Tour(Session& s, ModalScript& script, const std::function<void(const Stop&)>& look) {
+  bool onTheWay = true;
+  const auto visit = [&](QWidget* window, std::optional<Window> form, QWidget* owner, const char* name) {
+    if (!QTest::qWaitForWindowExposed(window)) {
+      ADD_FAILURE() << name << " never showed";
+      onTheWay = false;
+      return;
+    }
+    look({window, form, owner, name});
+  };
+  const auto ok = [&s](Window w) { Click(s.control(w, Control::Command1)); };
+  QWidget* main = nullptr;
+  const auto dialog = [&](Window w, const char* name) {
+    return [&, w, name](QWidget* shown) { visit(shown, w, main, name); };
+  };
+
+  visit(&s.form(Window::StartForm)->window(), Window::StartForm, nullptr, "start");
+  script.expect(kInfo, [&](QWidget* shown) {
+    main = &s.form(Window::MainForm)->window();
+    dialog(Window::JyouhouForm, "jyouhou")(shown);
+    ok(Window::JyouhouForm);
+  });
+  Click(s.control(Window::StartForm, Control::Command1));
+  if (!s.form(Window::MainForm)) return false;
+  main = &s.form(Window::MainForm)->window();
+  visit(main, Window::MainForm, nullptr, "main-game");
+
+  script.expect(QString::fromUtf16(u"オプション設定"), [&](QWidget* shown) {
+    dialog(Window::OptionForm, "option")(shown);
+    shown->close();
+  });
+  s.get<QAction>(Window::MainForm, Control::mnuOption)->trigger();
+
+  script
+      .expect(QString::fromUtf16(u"パスワード入力"),
+              [&](QWidget* shown) {
+                dialog(Window::PasswdForm, "passwd")(shown);
+                Type(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), Str(s.module.Passwords[35]).trimmed());
+                ok(Window::PasswdForm);
+              })
+      .expect(QString::fromUtf16(u"ステージセレクト"),
+              [&](QWidget* shown) {
+                dialog(Window::SelectForm, "select")(shown);
+                s.get<QComboBox>(Window::SelectForm, Control::combo1)->setCurrentIndex(0);
+                ok(Window::SelectForm);
+              })
+      .expect(kInfo, [&](QWidget*) { ok(Window::JyouhouForm); });
+  s.get<QAction>(Window::MainForm, Control::mnuRestart)->trigger();
+
+  script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* shown) {
+    dialog(Window::About, "about")(shown);
+    ok(Window::About);
+  });
+  s.get<QAction>(Window::MainForm, Control::mnuVar)->trigger();
+
+  script
+      .expect(QString::fromUtf16(u"パスワード"),
+              [&](QWidget* shown) {
+                dialog(Window::PassForm, "pass")(shown);
+                ok(Window::PassForm);
+              })
+      .expect(kInfo, [&](QWidget*) { ok(Window::JyouhouForm); });
+  const StageRecord stage = s.module.StageRec;
+  for (int k = 0; k < stage.MinCount; ++k) {
+    Click(s.control(Window::MainForm, Control::Command1, stage.Solution[static_cast<std::size_t>(k)]));
+  }
+
+  script.expect(QStringLiteral("Zelmora"), [&](QWidget* box) {
+    visit(box, std::nullopt, main, "message-giveup");
+    ClickButton(box, kYes);
+  });
+  Click(s.control(Window::MainForm, Control::Command2));
+
+  script.expect(kInfo, [&](QWidget*) { ok(Window::JyouhouForm); });
+  Click(s.control(Window::StartForm, Control::Command2));
+  if (!s.form(Window::MainForm)) return false;
+  main = &s.form(Window::MainForm)->window();
+  script.expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, kYes); })
+      .expect(QStringLiteral("Zelmora"), [&](QWidget* box) {
+        visit(box, std::nullopt, main, "message-iq");
+        ClickButton(box, QStringLiteral("OK"));
+      });
+  Click(s.control(Window::MainForm, Control::Command2));
+  if (!WaitFor([&s] { return s.host.isOpen(Window::IQForm); })) return false;
+  visit(&s.form(Window::IQForm)->window(), Window::IQForm, nullptr, "iq");
+  return onTheWay && script.finished();
 }
 
 void ResetEventLoops() {

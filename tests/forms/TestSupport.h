@@ -105,6 +105,27 @@ class When : public QObject {
   bool fired_ = false;
 };
 
+// One window as built, without its Form_Load, shown and active so that its
+// controls can hold the focus.
+class ShownForm {
+ public:
+  explicit ShownForm(Window w);
+  bool active() const { return active_; }
+  FormBase& form() const { return *form_; }
+  QWidget& window() const { return form_->window(); }
+  template <class T>
+  T* get(Control c, int index = 0) const {
+    return qobject_cast<T*>(form_->control(c, index));
+  }
+
+ private:
+  Module1 module_;
+  QtFormHost host_;
+  Game game_;
+  std::unique_ptr<FormBase> form_;
+  bool active_ = false;
+};
+
 // Clicks the button of `parent` whose text is `text`.
 void ClickButton(QWidget* parent, const QString& text);
 // Clicks a control of a window with the mouse.
@@ -117,6 +138,21 @@ void PressKey(const Session& session, Window w, Qt::Key key);
 inline const QString kInfo = QString::fromUtf16(u"ステージ情報");
 inline const QString kYes = QString::fromUtf16(u"はい(&Y)");
 inline const QString kNo = QString::fromUtf16(u"いいえ(&N)");
+
+// One stop of a tour of the windows: a window of the game or a message box.
+struct Stop {
+  QWidget* window;
+  std::optional<Window> form;  // none for a message box
+  QWidget* owner;              // the window it opens on; none: the screen
+  const char* name;
+};
+
+// Opens every window of the game once, as a player reaches it (title, stage
+// information, game window, options, password, stage select, version box,
+// clear notice, a question, the IQ result and its notice), and calls `look`
+// with each as soon as it is on the screen. The game must have started.
+// Returns false when the tour lost its way.
+bool Tour(Session& s, ModalScript& script, const std::function<void(const Stop&)>& look);
 
 // A started game and a script for its modal windows.
 class WindowsTest : public testing::Test {

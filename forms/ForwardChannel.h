@@ -1,0 +1,67 @@
+// The small channel beside the single-instance lock: a second start of the
+// game asks the running one, through it, to come forward, and then ends as
+// before. It is a Unix socket in the user's own runtime folder, so no other
+// user can reach it or stand in for the game; plain system calls, so that
+// the game loads no network library for it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace zelmora::forms {
+
+// What the second start hands on: the tokens its launcher gave it, with which
+// the desktop lets the running game take the focus.
+struct ForwardRequest {
+  QString startupId;        // X11: DESKTOP_STARTUP_ID
+  QString activationToken;  // Wayland: XDG_ACTIVATION_TOKEN
+};
+
+class ForwardChannel : public QObject {
+  Q_OBJECT
+
+ public:
+  // The socket "zelmora.forward" in `folder`. The channel is only ever used
+  // in a folder that belongs to the user and is closed to everyone else.
+  explicit ForwardChannel(const QString& folder);
+  ~ForwardChannel() override;
+
+  QString socketPath() const { return path_; }
+  void onRequest(std::function<void(const ForwardRequest&)> handler) { handler_ = std::move(handler); }
+
+  // The running game: answers requests once its event loop runs, so that
+  // nothing of this stands between the start and the first window.
+  void serve();
+  // The second start: asks the running game to come forward. False when no
+  // running game could be asked.
+  bool ask() const;
+
+ private:
+  struct Peer {
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray line;
+  };
+  void listen();
+  void accept();
+  void read(int peer);
+  void drop(int peer);
+
+  QString folder_;
+  QString path_;
+  int listening_ = -1;
+  std::unique_ptr<QSocketNotifier> incoming_;
+  std::map<int, Peer> peers_;
+  std::function<void(const ForwardRequest&)> handler_;
+};
+
+// True when `folder` is a folder of the user's own that no one else may enter.
+bool PrivateFolder(const QString& folder);
+
+}  // namespace zelmora::forms

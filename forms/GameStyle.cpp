@@ -1,0 +1,135 @@
+// Fusion draws the focus as a faint tint of its highlight colour, and only
+// after the keyboard has been used; on the game's coloured windows that is
+// hard to find. Here every control with the focus gets a solid outline in its
+// own text colour, which the window's colours already make readable on its
+// background.
+#include "GameStyle.h"
+
+#include <functional>
+#include <utility>
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace zelmora::forms {
+namespace {
+
+// A one-pixel outline just inside `r`, in filled rectangles so that it stays
+// whole pixels at any scale.
+void Ring(QPainter& painter, const QRect& r, const QColor& colour) {
+  if (r.width() < 2 || r.height() < 2) return;
+  painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
+  painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
+}
+
+bool Focused(const QStyleOption* option) { return option && (option->state & QStyle::State_HasFocus); }
+
+// An icon made only when it is first drawn or measured.
+class DeferredIcon final : public QIconEngine {
+ public:
+  explicit DeferredIcon(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return false; }
+  QString key() const override { return QStringLiteral("DeferredIcon"); }
+  QIconEngine* clone() const override { return new DeferredIcon(make_); }
+
+ private:
+  QIcon& icon() {
+    if (!made_) {
+      icon_ = make_();
+      made_ = true;
+    }
+    return icon_;
+  }
+
+  std::function<QIcon()> make_;
+  QIcon icon_;
+  bool made_ = false;
+};
+
+}  // namespace
+
+GameStyle::GameStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void GameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+  switch (element) {
+    case PE_FrameFocusRect:
+      // Around the caption of an option button and the current row of a list.
+      Ring(*painter, option->rect, option->palette.color(QPalette::WindowText));
+      return;
+    case PE_PanelLineEdit:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      if (Focused(option) && !(option->state & State_ReadOnly)) {
+        Ring(*painter, option->rect.adjusted(1, 1, -1, -1), option->palette.color(QPalette::Text));
+      }
+      return;
+    default:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+}
+
+void GameStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+  QProxyStyle::drawControl(element, option, painter, widget);
+  if (element == CE_PushButton && Focused(option)) {
+    // A dark edge and a line inside it, as the default button of a dialog
+    // is marked on the desktops the game was drawn for.
+    const QColor ink = option->palette.color(QPalette::ButtonText);
+    Ring(*painter, option->rect, ink);
+    Ring(*painter, option->rect.adjusted(3, 3, -3, -3), ink);
+  }
+}
+
+void GameStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                   const QWidget* widget) const {
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+  if (control == CC_ComboBox && Focused(option)) {
+    const QColor ink = option->palette.color(QPalette::ButtonText);
+    Ring(*painter, option->rect, ink);
+    Ring(*painter, subControlRect(control, option, SC_ComboBoxEditField, widget).adjusted(-1, -1, 1, 1), ink);
+  }
+}
+
+QIcon GameStyle::standardIcon(StandardPixmap pixmap, const QStyleOption* option, const QWidget* widget) const {
+  // Every menu bar makes its overflow button at once, hidden unless its menus
+  // do not fit (never in the game's windows), and Fusion would decode the
+  // button's icon there and then, loading every image-format plugin to do so:
+  // the icon is made only when it is drawn. The option is gone by then; the
+  // widget tells the base style the same, the layout direction.
+  if (pixmap != SP_ToolBarHorizontalExtensionButton) return QProxyStyle::standardIcon(pixmap, option, widget);
+  QStyle* base = baseStyle();
+  const QPointer<QWidget> owner(const_cast<QWidget*>(widget));
+  return QIcon(new DeferredIcon([base, pixmap, owner] { return base->standardIcon(pixmap, nullptr, owner.data()); }));
+}
+
+int GameStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const {
+  // A list that drops down below its box and scrolls, instead of a menu of
+  // every item that may be as tall as the screen.
+  if (hint == SH_ComboBox_Popup) return 0;
+  return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+}  // namespace zelmora::forms

@@ -1,0 +1,96 @@
+// QMessageBox keeps a column for its icon even when it shows none, which
+// pushes the text to the right, and sizes itself for a title bar with no
+// buttons. The box is built as the game wants it and then only sized and
+// placed by its own rules.
+#include "MessageBox.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Placement.h"
+#include "WindowManager.h"
+
+namespace zelmora::forms {
+namespace {
+
+// A frame's icon or button, with the gap beside it, on the desktops the game
+// was drawn for and on today's: about the height of the title bar.
+constexpr int kFrameButtonRoom = 26;
+
+}  // namespace
+
+MessageBox::MessageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons)
+    : QMessageBox(owner) {
+  setIcon(QMessageBox::NoIcon);
+  setWindowTitle(title);
+  setTextFormat(Qt::PlainText);
+  setText(text);
+  if (buttons == MsgButtons::YesNo) {
+    yes_ = addButton(QString::fromUtf16(u"はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = addButton(QString::fromUtf16(u"いいえ(&N)"), QMessageBox::NoRole);
+    setDefaultButton(yes_);
+    setEscapeButton(no);
+  } else {
+    QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    setDefaultButton(ok);
+    setEscapeButton(ok);
+  }
+
+  // The text takes the whole width above the buttons, centred, instead of
+  // sitting beside the empty icon column; a strut in its row keeps the box as
+  // wide as its title needs. QMessageBox sizes itself from this layout every
+  // time it lays itself out again.
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (grid && label) {
+    for (int i = grid->count() - 1; i >= 0; --i) {
+      if (grid->itemAt(i)->spacerItem()) delete grid->takeAt(i);
+    }
+    grid->removeWidget(label);
+    const int columns = grid->columnCount();
+    grid->addWidget(label, 0, 0, 1, columns);
+    label->setAlignment(Qt::AlignCenter);
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(WidthForTitle(title) - margins.left() - margins.right(), 0, QSizePolicy::Fixed,
+                                  QSizePolicy::Fixed),
+                  0, 0, 1, columns);
+  }
+  // Centred below the text, as message boxes have them on the desktops the
+  // game was drawn for.
+  if (auto* row = findChild<QDialogButtonBox*>()) row->setCenterButtons(true);
+}
+
+MsgResult MessageBox::answer() const {
+  if (!yes_) return MsgResult::Ok;
+  return clickedButton() == yes_ ? MsgResult::Yes : MsgResult::No;
+}
+
+int MessageBox::WidthForTitle(const QString& title) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  font.setPointSizeF(std::max(font.pointSizeF(), 10.0));
+  return QFontMetrics(font).horizontalAdvance(title) + 4 * kFrameButtonRoom + 2 * 8;
+}
+
+void MessageBox::showEvent(QShowEvent* event) {
+  SetFrameHints(*this, false, false);
+  // QMessageBox settles its size here, just before the box is mapped.
+  QMessageBox::showEvent(event);
+  PlaceCentred(*this, parentWidget());
+  placed_ = true;
+}
+
+void MessageBox::resizeEvent(QResizeEvent* event) {
+  QMessageBox::resizeEvent(event);
+  // QMessageBox may settle its size once more when it lays itself out again
+  // just after it is shown; it stays centred. The player cannot resize it.
+  if (placed_) PlaceCentred(*this, parentWidget());
+}
+
+}  // namespace zelmora::forms

@@ -1,0 +1,34 @@
+// What the game tells and asks the window manager of an X11 desktop, which
+// Qt leaves out: the frame a window will get before it is first shown,
+// exactly which buttons the frame offers, and bringing the game forward when
+// it is started a second time. Elsewhere (Wayland, offscreen) the first two
+// do nothing.
+#pragma once
+
+#include <optional>
+
+#include <QMargins>
+#include <QString>
+
+class QWidget;
+
+namespace zelmora::forms {
+
+// The frame the window manager will put around `window`, asked for before
+// the window is first shown; nothing when no window manager answers.
+std::optional<QMargins> ExpectedFrame(QWidget& window);
+
+// The frame's buttons and functions: close, minimize when `minimizeButton`,
+// never maximize or resize; and no task-bar entry unless `inTaskBar`. Call
+// before the window is first shown.
+void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar);
+
+// Raises `window` and gives it the focus at the player's request made
+// elsewhere: a second start of the game, whose launcher gave it `startupId`
+// (X11) or `activationToken` (Wayland), either of them possibly empty. On X11
+// the request carries the time of that start, or the present moment, so that
+// focus-stealing prevention lets it through, and the start's launch feedback
+// ends; on Wayland the compositor decides, with the token when there is one.
+void BringForward(QWidget& window, const QString& startupId, const QString& activationToken);
+
+}  // namespace zelmora::forms

@@ -1,0 +1,431 @@
+// The windows under a real X11 window manager, which offscreen tests cannot
+// show: where each window opens, the frame it asks for, titles that fit in
+// their frame, the help window, and a second start of the program. The test script runs these on Xvfb with
+// openbox; what the X server and window manager say is read with xcb.
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "DesktopTest.h"
+#include "HelpWindow.h"
+#include "TestSupport.h"
+
+namespace zelmora::forms::test {
+namespace {
+
+template <class T>
+std::unique_ptr<T, decltype(&std::free)> Own(T* reply) {
+  return {reply, &std::free};
+}
+
+xcb_connection_t* X() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(const char* name) {
+  const auto reply = Own(xcb_intern_atom_reply(
+      X(), xcb_intern_atom(X(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::string AtomName(std::uint32_t atom) {
+  const auto reply = Own(xcb_get_atom_name_reply(X(), xcb_get_atom_name(X(), atom), nullptr));
+  if (!reply) return {};
+  return {xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))};
+}
+
+std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type) {
+  const auto reply =
+      Own(xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, Atom(name), type, 0, 1024), nullptr));
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::vector<std::string> AtomNames(xcb_window_t window, const char* name) {
+  std::vector<std::string> names;
+  for (std::uint32_t atom : Property(window, name, XCB_ATOM_ATOM)) names.push_back(AtomName(atom));
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+xcb_window_t Id(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
+
+// The rectangle of the window manager's frame around `window` as the X server
+// has it, in Qt's pixels.
+QRect FrameOnScreen(const QWidget& window) {
+  xcb_window_t frame = Id(window);
+  for (;;) {
+    const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), frame), nullptr));
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+    frame = tree->parent;
+  }
+  const auto geometry = Own(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), frame), nullptr));
+  if (!geometry) return {};
+  const int border = geometry->border_width;
+  const qreal ratio = window.devicePixelRatioF();
+  return QRect(qRound(geometry->x / ratio), qRound(geometry->y / ratio),
+               qRound((geometry->width + 2 * border) / ratio), qRound((geometry->height + 2 * border) / ratio));
+}
+
+QPointF Centre(const QRect& r) { return {r.x() + r.width() / 2.0, r.y() + r.height() / 2.0}; }
+
+bool Reparented(const QWidget& window) {
+  const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), Id(window)), nullptr));
+  return tree && tree->parent != tree->root;
+}
+
+// The window manager has taken the window on and framed it, and the frame
+// has come to rest. (The frame's extents and allowed actions alone come
+// earlier: openbox sets them when asked for an estimate before the window is
+// mapped.) The bounds are generous: on a busy machine the window manager may
+// take its time.
+bool Managed(const QWidget& window) {
+  QRect last;
+  return QTest::qWaitFor(
+      [&window, &last] {
+        if (Property(Id(window), "WM_STATE", Atom("WM_STATE")).empty() || !Reparented(window) ||
+            Property(Id(window), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty() ||
+            Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty()) {
+          return false;
+        }
+        const QRect frame = FrameOnScreen(window);
+        const bool still = !frame.isEmpty() && frame != window.geometry() && frame == last;
+        last = frame;
+        return still;
+      },
+      20000);
+}
+
+// The columns of the title bar that hold the title's letters. The frame's
+// icon and buttons sit at its ends and are left out; along each row of the
+// bar the letters are the pixels far from the row's usual colour.
+int TitleColumns(const QWidget& window) {
+  const QRect frame = FrameOnScreen(window);
+  const QRect client = QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
+  QScreen* screen = window.screen();
+  const QImage bar = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), client.top() - frame.top())
+                         .toImage()
+                         .convertToFormat(QImage::Format_RGB32);
+  const int first = 24;
+  const int last = bar.width() - 64;
+  std::vector<bool> ink(static_cast<std::size_t>(bar.width()), false);
+  for (int y = 2; y < bar.height() - 2; ++y) {
+    std::vector<int> levels;
+    for (int x = first; x < last; ++x) levels.push_back(qGray(bar.pixel(x, y)));
+    if (levels.empty()) return 0;
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int usual = levels[levels.size() / 2];
+    for (int x = first; x < last; ++x) {
+      if (std::abs(qGray(bar.pixel(x, y)) - usual) > 60) ink[static_cast<std::size_t>(x)] = true;
+    }
+  }
+  return static_cast<int>(std::count(ink.begin(), ink.end(), true));
+}
+
+// The title as the window manager draws it when there is room to spare.
+// While a modal window is open no other window can be made active, so the
+// tests measure their titles before they open one.
+int WholeTitleColumns(const QString& title) {
+  static std::map<QString, int> known;
+  if (const auto found = known.find(title); found != known.end()) return found->second;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "measure the title before a modal window opens";
+  QDialog wide;
+  wide.setWindowTitle(title);
+  wide.setFixedSize(520, 60);
+  wide.show();
+  wide.activateWindow();
+  int columns = -1;
+  if (QTest::qWaitForWindowActive(&wide) && Managed(wide)) {
+    // The frame is drawn a moment after the window is mapped.
+    int previous = -2;
+    (void)QTest::qWaitFor([&] {
+      previous = columns;
+      columns = TitleColumns(wide);
+      return columns > 0 && columns == previous;
+    });
+  }
+  known.emplace(title, columns);
+  return columns;
+}
+
+void ExpectWholeTitle(QWidget& window, const std::string& where) {
+  const QString title = window.windowTitle();
+  const int whole = WholeTitleColumns(title);
+  ASSERT_GT(whole, 0) << where;
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << where;
+  int shown = -1;
+  int previous = -2;
+  (void)QTest::qWaitFor([&] {
+    previous = shown;
+    shown = TitleColumns(window);
+    return shown >= whole || (shown > 0 && shown == previous);
+  });
+  // Letters drawn at another fraction of a pixel, or a frame caught while it
+  // changes its colours, may differ by a few columns; a title cut short to
+  // "Z…a" loses half of them.
+  EXPECT_GE(shown * 5, whole * 4) << where << ": the title \"" << title.toStdString() << "\" is cut in the frame ("
+                                  << shown << " of " << whole << " columns)";
+}
+
+// What the layout gives each window's frame.
+struct FrameFacts {
+  bool minimizeButton;
+  bool inTaskBar;
+  const char* type;
+};
+
+FrameFacts Expected(const Stop& stop) {
+  if (!stop.form) return {false, false, "_NET_WM_WINDOW_TYPE_DIALOG"};  // a message box
+  switch (*stop.form) {
+    case Window::StartForm:
+    case Window::MainForm:
+      return {true, true, "_NET_WM_WINDOW_TYPE_NORMAL"};
+    case Window::JyouhouForm:
+    case Window::SelectForm:
+      return {false, true, "_NET_WM_WINDOW_TYPE_DIALOG"};
+    default:
+      return {false, false, "_NET_WM_WINDOW_TYPE_DIALOG"};
+  }
+}
+
+// Bits of the Motif hints (functions, then decorations).
+constexpr std::uint32_t kFunctionResize = 1u << 1, kFunctionMinimize = 1u << 3, kFunctionMaximize = 1u << 4,
+                        kFunctionClose = 1u << 5;
+constexpr std::uint32_t kDecorResize = 1u << 2, kDecorMinimize = 1u << 5, kDecorMaximize = 1u << 6;
+
+void ExpectFrame(const Stop& stop) {
+  const std::string where = stop.name;
+  const FrameFacts facts = Expected(stop);
+  const xcb_window_t window = Id(*stop.window);
+
+  const std::vector<std::uint32_t> motif = Property(window, "_MOTIF_WM_HINTS", Atom("_MOTIF_WM_HINTS"));
+  ASSERT_GE(motif.size(), 3u) << where;
+  EXPECT_TRUE(motif[0] & 1u) << where << ": the functions must be given";
+  EXPECT_TRUE(motif[1] & kFunctionClose) << where;
+  EXPECT_EQ(bool(motif[1] & kFunctionMinimize), facts.minimizeButton) << where;
+  EXPECT_FALSE(motif[1] & (kFunctionMaximize | kFunctionResize)) << where;
+  EXPECT_EQ(bool(motif[2] & kDecorMinimize), facts.minimizeButton) << where;
+  EXPECT_FALSE(motif[2] & (kDecorMaximize | kDecorResize)) << where;
+
+  // Fixed size: the smallest size is the largest.
+  const std::vector<std::uint32_t> size = Property(window, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+  ASSERT_GE(size.size(), 9u) << where;
+  EXPECT_EQ(size[0] & 48u, 48u) << where;
+  EXPECT_EQ(size[5], size[7]) << where;
+  EXPECT_EQ(size[6], size[8]) << where;
+
+  const std::vector<std::string> types = AtomNames(window, "_NET_WM_WINDOW_TYPE");
+  ASSERT_FALSE(types.empty()) << where;
+  EXPECT_EQ(types.front(), facts.type) << where;
+  EXPECT_EQ(Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"), !facts.inTaskBar) << where;
+  if (stop.owner) {
+    const std::vector<std::uint32_t> owner = Property(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    ASSERT_EQ(owner.size(), 1u) << where;
+    EXPECT_EQ(owner[0], Id(*stop.owner)) << where << " belongs to the game window";
+  }
+
+  // What the window manager makes of it. Openbox keeps a minimize button on
+  // every dialog whatever the hints say, so only the game's own two windows
+  // are held to having one.
+  const std::vector<std::string> actions = AtomNames(window, "_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") || Has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT")) << where;
+  EXPECT_FALSE(Has(actions, "_NET_WM_ACTION_RESIZE")) << where;
+  if (facts.minimizeButton) {
+    EXPECT_TRUE(Has(actions, "_NET_WM_ACTION_MINIMIZE")) << where;
+  }
+}
+
+void ExpectCentred(const Stop& stop) {
+  const QRect frame = FrameOnScreen(*stop.window);
+  const QRect over = stop.owner ? FrameOnScreen(*stop.owner) : stop.window->screen()->availableGeometry();
+  const QPointF offset = Centre(frame) - Centre(over);
+  EXPECT_LE(std::abs(offset.x()), 1.0) << stop.name << " opens " << offset.x() << " px off centre across";
+  EXPECT_LE(std::abs(offset.y()), 1.0) << stop.name << " opens " << offset.y() << " px off centre down";
+}
+
+class UnderAWindowManager : public WindowsTest {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_DESKTOP();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "not on X11";
+    ASSERT_FALSE(Property(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty()) << "no window manager runs";
+    WindowsTest::SetUp();
+  }
+};
+
+TEST_F(UnderAWindowManager, EveryWindowOpensCentredWithTheFrameOfItsLayoutAndItsWholeTitle) {
+  for (const char16_t* title : {u"Zelmora", u"ステージ情報", u"オプション設定", u"パスワード入力", u"ステージセレクト",
+                                u"バージョン情報", u"パスワード", u"IQ診断結果"}) {
+    ASSERT_GT(WholeTitleColumns(Str(title)), 0) << Str(title).toStdString();
+  }
+  int stops = 0;
+  const bool toured = Tour(s, script, [&](const Stop& stop) {
+    ++stops;
+    ASSERT_TRUE(Managed(*stop.window)) << stop.name;
+    ExpectCentred(stop);
+    ExpectFrame(stop);
+    ExpectWholeTitle(*stop.window, stop.name);
+  });
+  EXPECT_TRUE(toured);
+  EXPECT_EQ(stops, 11);
+}
+
+struct Message {
+  const char16_t* text;
+  const char16_t* title;
+  MsgButtons buttons;
+};
+
+TEST_F(UnderAWindowManager, MessageBoxesShowTheirWholeTitleCentredOnTheirWindow) {
+  const Message messages[] = {
+      {u"見つかりません。", u"パスワード", MsgButtons::Ok},
+      {u"ＩＱ診断結果発表！！", u"Zelmora", MsgButtons::Ok},
+      {u"ちゃんと入力しろよっ！！", u"Zelmora", MsgButtons::Ok},
+      {u"おしいっ！!  クリック回数が多すぎます。", u"残念････", MsgButtons::Ok},
+      {u"終了しますか？", u"Zelmora", MsgButtons::YesNo},
+  };
+  for (const Message& m : messages) ASSERT_GT(WholeTitleColumns(Str(m.title)), 0);
+  QWidget* start = &s.form(Window::StartForm)->window();
+  for (const Message& m : messages) {
+    const std::string where = Str(m.text).toStdString();
+    script.expect(Str(m.title), [&](QWidget* box) {
+      ASSERT_TRUE(Managed(*box)) << where;
+      const Stop stop{box, std::nullopt, start, where.c_str()};
+      ExpectCentred(stop);
+      ExpectFrame(stop);
+      ExpectWholeTitle(*box, where);
+      ClickButton(box, m.buttons == MsgButtons::YesNo ? kNo : QStringLiteral("OK"));
+    });
+    s.host.messageBox(m.text, m.title, m.buttons);
+    EXPECT_TRUE(script.finished()) << where;
+  }
+}
+
+TEST_F(UnderAWindowManager, TheFirstStageInformationOfARunOpensWhereTheLaterOnesDo) {
+  for (Control mode : {Control::Command1, Control::Command2}) {
+    QRect first;
+    QRect later;
+    const auto record = [this](QRect& place) {
+      return [this, &place](QWidget* dialog) {
+        if (Managed(*dialog)) place = FrameOnScreen(*dialog);
+        Click(s.control(Window::JyouhouForm, Control::Command1));
+      };
+    };
+    script.expect(kInfo, record(first));
+    Click(s.control(Window::StartForm, mode));
+    ASSERT_TRUE(script.finished());
+    ASSERT_TRUE(Managed(s.form(Window::MainForm)->window()));
+    script.expect(kInfo, record(later));
+    s.get<QAction>(Window::MainForm, Control::mnuStage)->trigger();
+    ASSERT_TRUE(script.finished());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, later) << (mode == Control::Command1 ? "game mode" : "IQ diagnosis");
+    const QPointF offset = Centre(first) - Centre(FrameOnScreen(s.form(Window::MainForm)->window()));
+    EXPECT_LE(offset.manhattanLength(), 1.5) << "the stage information is centred on the game window";
+
+    script.message(QStringLiteral("Zelmora"), QString::fromUtf16(u"本当にギブアップしますか？"), kYes);
+    if (mode == Control::Command2) {
+      script.message(QStringLiteral("Zelmora"), QString::fromUtf16(u"ＩＱ診断結果発表！！"), QStringLiteral("OK"));
+    }
+    Click(s.control(Window::MainForm, Control::Command2));
+    ASSERT_TRUE(script.finished());
+  }
+}
+
+TEST_F(UnderAWindowManager, TheHelpWindowOpensCentredOnTheGameWindow) {
+  ASSERT_GT(WholeTitleColumns(QString::fromUtf16(u"Zelmora ヘルプ")), 0);
+  startRun(Control::Command1);
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  ASSERT_TRUE(Managed(*help));
+  ExpectCentred({help, std::nullopt, &s.form(Window::MainForm)->window(), "help"});
+  EXPECT_TRUE(help->screen()->availableGeometry().contains(FrameOnScreen(*help)));
+  ExpectWholeTitle(*help, "help");
+}
+
+// The top-level windows the window manager manages for process `pid`.
+std::vector<xcb_window_t> WindowsOf(qint64 pid) {
+  std::vector<xcb_window_t> found;
+  for (std::uint32_t window : Property(Root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+    const std::vector<std::uint32_t> owner = Property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (!owner.empty() && owner[0] == pid) found.push_back(window);
+  }
+  return found;
+}
+
+xcb_window_t ActiveWindow() {
+  const std::vector<std::uint32_t> active = Property(Root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+  return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active[0];
+}
+
+TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilently) {
+  // The real program, twice, with a runtime folder of their own.
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  QProcess running;
+  running.setProcessEnvironment(environment);
+  running.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  ASSERT_TRUE(running.waitForStarted());
+  std::vector<xcb_window_t> windows;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (windows = WindowsOf(running.processId())).size() == 1; }, 20000));
+  const xcb_window_t title = windows.front();
+  // The running game answers once its event loop runs.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(runtime.filePath(QStringLiteral("zelmora.forward"))); }));
+
+  // The player works in another window meanwhile.
+  QWidget elsewhere;
+  elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+  elsewhere.resize(400, 300);
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == Id(elsewhere); }));
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == title; })) << "the running game has the focus";
+  const std::vector<std::uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  ASSERT_FALSE(stacking.empty());
+  EXPECT_EQ(stacking.back(), title) << "and lies on top";
+  EXPECT_EQ(WindowsOf(running.processId()), windows) << "and nothing else changed";
+  EXPECT_EQ(running.state(), QProcess::Running);
+  running.terminate();
+  EXPECT_TRUE(running.waitForFinished());
+}
+
+}  // namespace
+}  // namespace zelmora::forms::test
