@@ -15,6 +15,11 @@ ZELMORA_TEST_PACKAGES=(
   dpkg-dev file
 )
 
+# What the fuzzing script adds: the fuzzer and the coverage tools.
+ZELMORA_FUZZ_PACKAGES=(
+  clang libclang-rt-14-dev llvm-14
+)
+
 ensure_packages() {
   local missing=()
   local pkg

@@ -2,9 +2,10 @@
 // (every stage cleared in both modes, the replay, passwords, retries and
 // give-ups, the file changing under the game), each played once here and
 // checked to do what its name says.
-//   play_fuzz_seeds DIR
+//   rm -rf tests/fuzz/corpus && build/fuzz/tests/fuzz/play_fuzz_seeds tests/fuzz/corpus
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numeric>
@@ -374,6 +375,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
+  std::error_code made;
+  std::filesystem::create_directories(argv[1], made);
   int failed = 0;
   for (const Seed& seed : Seeds()) {
     const PlayRecord record = Play(seed.input.bytes());

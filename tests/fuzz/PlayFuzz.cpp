@@ -69,8 +69,8 @@
 // message boxes declined; a run also ends after 40000 clicks, ticks and
 // actions together.
 //
-// The seed corpus in corpus/ holds real runs, made by play_fuzz_seeds:
-//   build/fuzz/tests/fuzz/play_fuzz_seeds tests/fuzz/corpus
+// The seed corpus in corpus/ holds real runs, made by MakePlaySeeds.cpp:
+//   rm -rf tests/fuzz/corpus && build/fuzz/tests/fuzz/play_fuzz_seeds tests/fuzz/corpus
 #include <cstddef>
 #include <cstdint>
 #include <span>
