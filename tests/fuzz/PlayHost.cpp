@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -345,6 +346,14 @@ void PlayHost::showModal(Window w) {
   layers_.push_back({.box = false, .window = w});
   game_->FormLoad(w);
   if (w == Window::PassForm) {
+    // Game mode only, and only for a finished board within the click limit of
+    // the chosen difficulty.
+    const MainFormLogic& main = game_->mainForm;
+    static constexpr float kFactors[] = {3.0f, 1.5f, 1.0f};
+    const float limit = std::floor(static_cast<float>(m_->StageRec.MinCount) * kFactors[m_->Difficulty]);
+    Check(!m_->IqMode && isOpen(Window::MainForm) && main.Cells.IsComplete() &&
+              static_cast<float>(main.ClickCount) <= limit,
+          "a clear notice follows a finished board within the click limit");
     ++record_.clearNotices;
     record_.lastNotice = Text(w, Control::Label1);
   }
@@ -736,6 +745,9 @@ void PlayHost::CheckAlways() {
   const Module1& m = *m_;
   Check(m.CurrentStage >= 1 && m.CurrentStage <= kStageCount, "CurrentStage stays within 1..35");
   Check(m.RetryCount >= 0, "RetryCount is never negative");
+  Check((m.Difficulty == 0 && m.ClearFactor == 3.0f) || (m.Difficulty == 1 && m.ClearFactor == 1.5f) ||
+            (m.Difficulty == 2 && m.ClearFactor == 1.0f),
+        "the click allowance is the chosen difficulty's");
   Check(!m.IqMode || m.IqTotal >= 0, "the IQ total of a diagnosis is never negative");
   if (isOpen(Window::MainForm)) {
     const MainFormLogic& main = game_->mainForm;
