@@ -33,6 +33,11 @@ ZELMORA_BENCH_PACKAGES=(
   dbus-daemon dbus-bin at-spi2-core qt6-gtk-platformtheme
 )
 
+# What the fuzzing script adds: the fuzzer and the coverage tools.
+ZELMORA_FUZZ_PACKAGES=(
+  clang libclang-rt-14-dev llvm-14
+)
+
 ensure_packages() {
   local missing=()
   local pkg

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, fuzzes the stage-file reader, then runs every
-# test, the desktop ones on an X server with a window manager and on Wayland.
+# UndefinedBehaviorSanitizer, fuzzes the stage-file reader and whole runs of
+# play, then runs every test, the desktop ones on an X server with a window
+# manager and on Wayland.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -10,9 +11,10 @@ cd "$(dirname "$0")/.."
 ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" "${ZELMORA_TEST_PACKAGES[@]}"
 jobs=$(jobs_count)
 
-# The reader and the start-up checks take whatever bytes lie on disk.
+# The reader and the start-up checks take whatever bytes lie on disk; whole
+# runs of play take a stage file and whatever a player does with it.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target stage_file_fuzz
+cmake --build --preset fuzz -j "$jobs" --target stage_file_fuzz play_fuzz play_fuzz_seeds
 scratch=$(mktemp -d)
 trap 'stop_desktops; rm -rf "$scratch"' EXIT
 mkdir "$scratch/corpus"
@@ -20,6 +22,24 @@ cp data/Stage.dat "$scratch/corpus/"
 echo "Fuzzing the stage file (${ZELMORA_FUZZ_RUNS:-200000} runs)"
 TMPDIR=$scratch build/fuzz/tests/fuzz/stage_file_fuzz -runs="${ZELMORA_FUZZ_RUNS:-200000}" -max_len=8192 \
   -print_final_stats=1 "$scratch/corpus" 2>&1 | tail -n 6
+
+# The committed seed corpus is what its generator writes; the generator plays
+# each seed and checks it does what its name says.
+mkdir "$scratch/seeds" "$scratch/play"
+TMPDIR=$scratch build/fuzz/tests/fuzz/play_fuzz_seeds "$scratch/seeds"
+if ! diff -r tests/fuzz/corpus "$scratch/seeds" >/dev/null; then
+  echo "tests/fuzz/corpus is not what its generator writes; remake it with" >&2
+  echo "  rm -rf tests/fuzz/corpus && build/fuzz/tests/fuzz/play_fuzz_seeds tests/fuzz/corpus" >&2
+  exit 1
+fi
+echo "Fuzzing whole runs of play (${ZELMORA_PLAY_FUZZ_RUNS:-30000} runs, from every seed)"
+if ! TMPDIR=$scratch build/fuzz/tests/fuzz/play_fuzz -runs="${ZELMORA_PLAY_FUZZ_RUNS:-30000}" -max_len=4096 \
+  -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="$scratch/" \
+  "$scratch/play" tests/fuzz/corpus >"$scratch/play.log" 2>&1; then
+  tail -n 40 "$scratch/play.log"
+  exit 1
+fi
+tail -n 6 "$scratch/play.log"
 
 # Everything once more as the release preset compiles it, tests and
 # benchmarks included: the optimiser brings warnings of its own. Its own
