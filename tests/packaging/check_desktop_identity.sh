@@ -32,19 +32,20 @@ app_id=$(basename "$desktop" .desktop)
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$wm_class" ] || fail "$desktop has no StartupWMClass"
 
-# X11: the class is the second string of WM_CLASS.
+# X11: the class is the second string of WM_CLASS. Xvfb picks a free display
+# itself and names it once it listens, so no other server can be met there.
+: >"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=($xvfb)
 display=
-for n in $(seq 80 99); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 200); do
-    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && { display=":$n"; break; }
-    sleep 0.05
-  done
-  [ -n "$display" ] && break
+for _ in $(seq 200); do
+  [ -s "$scratch/display" ] && { display=":$(head -n 1 "$scratch/display")"; break; }
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
 done
-[ -n "$display" ] || fail "no X server could be started: $(cat "$scratch/xvfb.log")"
+[ -n "$display" ] && DISPLAY=$display xdpyinfo >/dev/null 2>&1 \
+  || fail "no X server could be started: $(cat "$scratch/xvfb.log")"
 DISPLAY=$display XDG_RUNTIME_DIR=$(runtime) QT_QPA_PLATFORM=xcb "$game" >"$scratch/x11.log" 2>&1 &
 pids+=($!)
 seen=
