@@ -1,6 +1,7 @@
 // The one place that talks to the platform's iconv.
 #include "Cp932.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -31,6 +32,12 @@ class Converter {
 }  // namespace
 
 std::u16string DecodeCp932(std::span<const unsigned char> bytes) {
+  // Code page 932 keeps ASCII as it is. A text of ASCII alone, as every
+  // password of the shipped stages is, needs no converter, and the program
+  // then never loads one.
+  if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b < 0x80; })) {
+    return std::u16string(bytes.begin(), bytes.end());
+  }
   std::u16string result;
   Converter conv("UTF-16LE", "CP932");
   if (!conv.ok()) return std::u16string(bytes.size(), u'\uFFFD');

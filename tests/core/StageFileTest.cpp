@@ -83,6 +83,17 @@ TEST(StageFile, PasswordsDecodeFromCodePage932ToEightCharacters) {
   }
 }
 
+// ASCII alone is decoded without the converter; beside a double-byte
+// character the converter decodes it, and the two must agree.
+TEST(StageFile, AsciiDecodesToItselfWithOrWithoutTheConverter) {
+  for (unsigned char b = 0; b < 0x80; ++b) {
+    const unsigned char alone[] = {b};
+    EXPECT_EQ(DecodeCp932(alone), std::u16string(1, char16_t{b})) << int{b};
+    const unsigned char mixed[] = {b, 0x82, 0xA0};  // and あ
+    EXPECT_EQ(DecodeCp932(mixed), std::u16string({char16_t{b}, u'あ'})) << int{b};
+  }
+}
+
 TEST(StageFile, BytesThatAreNotCodePage932NeverBreakDecoding) {
   for (int b = 0; b < 256; ++b) {
     const unsigned char bytes[] = {static_cast<unsigned char>(b), static_cast<unsigned char>(b), 0xFF, 0x80};
