@@ -95,16 +95,10 @@ TEST(StageSelect, TheListDropsDownWithEightRowsAndScrolls) {
   combo->hidePopup();
 }
 
-struct MessageCase {
-  const char16_t* text;
-  const char16_t* title;
-  MsgButtons buttons;
-};
-
-class MessageBoxes : public testing::TestWithParam<MessageCase> {};
+class MessageBoxes : public testing::TestWithParam<GameMessage> {};
 
 TEST_P(MessageBoxes, AreWideEnoughForTheirTitleAndCentreTheirText) {
-  const MessageCase& c = GetParam();
+  const GameMessage& c = GetParam();
   Module1 module;
   QtFormHost host;
   Game game(module, host);
@@ -138,17 +132,8 @@ TEST_P(MessageBoxes, AreWideEnoughForTheirTitleAndCentreTheirText) {
   EXPECT_TRUE(script.finished());
 }
 
-const MessageCase kMessages[] = {
-    {u"見つかりません。", u"パスワード", MsgButtons::Ok},
-    {u"ＩＱ診断結果発表！！", u"Zelmora", MsgButtons::Ok},
-    {u"ちゃんと入力しろよっ！！", u"Zelmora", MsgButtons::Ok},
-    {u"終了しますか？", u"Zelmora", MsgButtons::YesNo},
-    {u"本当にギブアップしますか？", u"Zelmora", MsgButtons::YesNo},
-    {u"おしいっ！!  クリック回数が多すぎます。", u"残念････", MsgButtons::Ok},
-    {u"おめでとう！！ 全てのステージをクリアしました。！！", u"パーフェクト！！", MsgButtons::Ok},
-};
 
-INSTANTIATE_TEST_SUITE_P(OfTheGame, MessageBoxes, testing::ValuesIn(kMessages));
+INSTANTIATE_TEST_SUITE_P(OfTheGame, MessageBoxes, testing::ValuesIn(kGameMessages));
 
 }  // namespace
 }  // namespace zelmora::forms::test

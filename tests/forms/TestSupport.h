@@ -172,6 +172,23 @@ class WindowsTest : public testing::Test {
   ModalScript script;
 };
 
+// One of the game's message boxes, as the player meets it.
+struct GameMessage {
+  const char16_t* text;
+  const char16_t* title;
+  MsgButtons buttons;
+};
+// Every message box the game shows; the narrow ones cut a title first.
+inline constexpr GameMessage kGameMessages[] = {
+    {u"見つかりません。", u"パスワード", MsgButtons::Ok},
+    {u"ＩＱ診断結果発表！！", u"Zelmora", MsgButtons::Ok},
+    {u"ちゃんと入力しろよっ！！", u"Zelmora", MsgButtons::Ok},
+    {u"終了しますか？", u"Zelmora", MsgButtons::YesNo},
+    {u"本当にギブアップしますか？", u"Zelmora", MsgButtons::YesNo},
+    {u"おしいっ！!  クリック回数が多すぎます。", u"残念････", MsgButtons::Ok},
+    {u"おめでとう！！ 全てのステージをクリアしました。！！", u"パーフェクト！！", MsgButtons::Ok},
+};
+
 // After a test has ended the program, lets later event loops run again.
 void ResetEventLoops();
 // Handles events until `done` holds or `limit` has passed.

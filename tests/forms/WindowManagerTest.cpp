@@ -293,23 +293,10 @@ TEST_F(UnderAWindowManager, EveryWindowOpensCentredWithTheFrameOfItsLayoutAndIts
   EXPECT_EQ(stops, 11);
 }
 
-struct Message {
-  const char16_t* text;
-  const char16_t* title;
-  MsgButtons buttons;
-};
-
 TEST_F(UnderAWindowManager, MessageBoxesShowTheirWholeTitleCentredOnTheirWindow) {
-  const Message messages[] = {
-      {u"見つかりません。", u"パスワード", MsgButtons::Ok},
-      {u"ＩＱ診断結果発表！！", u"Zelmora", MsgButtons::Ok},
-      {u"ちゃんと入力しろよっ！！", u"Zelmora", MsgButtons::Ok},
-      {u"おしいっ！!  クリック回数が多すぎます。", u"残念････", MsgButtons::Ok},
-      {u"終了しますか？", u"Zelmora", MsgButtons::YesNo},
-  };
-  for (const Message& m : messages) ASSERT_GT(WholeTitleColumns(Str(m.title)), 0);
+  for (const GameMessage& m : kGameMessages) ASSERT_GT(WholeTitleColumns(Str(m.title)), 0);
   QWidget* start = &s.form(Window::StartForm)->window();
-  for (const Message& m : messages) {
+  for (const GameMessage& m : kGameMessages) {
     const std::string where = Str(m.text).toStdString();
     script.expect(Str(m.title), [&](QWidget* box) {
       ASSERT_TRUE(Managed(*box)) << where;
