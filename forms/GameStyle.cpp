@@ -15,18 +15,10 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include "Pictures.h"
+
 namespace zelmora::forms {
 namespace {
-
-// A one-pixel outline just inside `r`, in filled rectangles so that it stays
-// whole pixels at any scale.
-void Ring(QPainter& painter, const QRect& r, const QColor& colour) {
-  if (r.width() < 2 || r.height() < 2) return;
-  painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
-  painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
-  painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
-  painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
-}
 
 bool Focused(const QStyleOption* option) { return option && (option->state & QStyle::State_HasFocus); }
 
@@ -77,12 +69,12 @@ void GameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
   switch (element) {
     case PE_FrameFocusRect:
       // Around the caption of an option button and the current row of a list.
-      Ring(*painter, option->rect, option->palette.color(QPalette::WindowText));
+      DrawOutline(*painter, option->rect, option->palette.color(QPalette::WindowText));
       return;
     case PE_PanelLineEdit:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       if (Focused(option) && !(option->state & State_ReadOnly)) {
-        Ring(*painter, option->rect.adjusted(1, 1, -1, -1), option->palette.color(QPalette::Text));
+        DrawOutline(*painter, option->rect.adjusted(1, 1, -1, -1), option->palette.color(QPalette::Text));
       }
       return;
     default:
@@ -97,8 +89,8 @@ void GameStyle::drawControl(ControlElement element, const QStyleOption* option, 
     // A dark edge and a line inside it, as the default button of a dialog
     // is marked on the desktops the game was drawn for.
     const QColor ink = option->palette.color(QPalette::ButtonText);
-    Ring(*painter, option->rect, ink);
-    Ring(*painter, option->rect.adjusted(3, 3, -3, -3), ink);
+    DrawOutline(*painter, option->rect, ink);
+    DrawOutline(*painter, option->rect.adjusted(3, 3, -3, -3), ink);
   }
 }
 
@@ -107,8 +99,8 @@ void GameStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
   QProxyStyle::drawComplexControl(control, option, painter, widget);
   if (control == CC_ComboBox && Focused(option)) {
     const QColor ink = option->palette.color(QPalette::ButtonText);
-    Ring(*painter, option->rect, ink);
-    Ring(*painter, subControlRect(control, option, SC_ComboBoxEditField, widget).adjusted(-1, -1, 1, 1), ink);
+    DrawOutline(*painter, option->rect, ink);
+    DrawOutline(*painter, subControlRect(control, option, SC_ComboBoxEditField, widget).adjusted(-1, -1, 1, 1), ink);
   }
 }
 

@@ -23,11 +23,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
   DrawPicture(painter, rect(), name_, devicePixelRatioF());
   if (border_) {
     // A one-pixel line keeps the tiles of the replayed board apart.
-    const QRect r = rect();
-    painter.fillRect(r.x(), r.y(), r.width(), 1, Qt::black);
-    painter.fillRect(r.x(), r.bottom(), r.width(), 1, Qt::black);
-    painter.fillRect(r.x(), r.y(), 1, r.height(), Qt::black);
-    painter.fillRect(r.right(), r.y(), 1, r.height(), Qt::black);
+    DrawOutline(painter, rect(), Qt::black);
   }
 }
 

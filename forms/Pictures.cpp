@@ -45,6 +45,14 @@ void DrawPicture(QPainter& painter, const QRect& target, const QString& name, qr
   painter.restore();
 }
 
+void DrawOutline(QPainter& painter, const QRect& r, const QColor& colour) {
+  if (r.width() < 2 || r.height() < 2) return;
+  painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
+  painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
+  painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
   // The two bitmaps cover normal and doubled screens; the SVG is for the

@@ -9,6 +9,7 @@
 
 #include "FormHost.h"
 
+class QColor;
 class QPainter;
 
 namespace zelmora::forms {
@@ -23,6 +24,10 @@ QPixmap LoadPicture(const QString& name, qreal devicePixelRatio);
 // Draws `name` into `target` without smoothing, so solid squares stay solid
 // squares at any scale.
 void DrawPicture(QPainter& painter, const QRect& target, const QString& name, qreal devicePixelRatio);
+
+// A one-pixel outline just inside `r`, drawn as filled rectangles so that it
+// stays whole pixels at any scale; nothing for a rectangle too small to hold one.
+void DrawOutline(QPainter& painter, const QRect& r, const QColor& colour);
 
 QIcon ProgramIcon();
 

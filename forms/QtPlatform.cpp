@@ -23,12 +23,6 @@ namespace {
 // Wayland socket that someone named "zelmora" in the same folder.
 const QString kLockName = QStringLiteral("org.zelmora.Zelmora.lock");
 
-bool IsPrivateFolder(const QByteArray& path) {
-  struct stat info {};
-  return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
 bool IsOwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
 enum class Holder { Running, Nobody, Unknown };
@@ -68,7 +62,7 @@ QString QtPlatform::DefaultLockPath() {
   const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zelmora-%1").arg(::geteuid()));
   const QByteArray name = QFile::encodeName(own);
   if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return {};
-  if (!IsPrivateFolder(name)) return {};
+  if (!PrivateFolder(own)) return {};
   return QDir(own).filePath(kLockName);
 }
 

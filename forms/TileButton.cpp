@@ -8,17 +8,6 @@
 #include "Pictures.h"
 
 namespace zelmora::forms {
-namespace {
-
-// A one-pixel outline just inside `r`.
-void Frame(QPainter& painter, const QRect& r, const QColor& colour) {
-  painter.fillRect(r.x(), r.y(), r.width(), 1, colour);
-  painter.fillRect(r.x(), r.bottom(), r.width(), 1, colour);
-  painter.fillRect(r.x(), r.y(), 1, r.height(), colour);
-  painter.fillRect(r.right(), r.y(), 1, r.height(), colour);
-}
-
-}  // namespace
 
 QString TileDescription(int index, Picture picture) {
   const char16_t* colour = u"青";
@@ -59,7 +48,7 @@ void TileButton::paintEvent(QPaintEvent*) {
   const int h = r.height();
   const QColor shadow(0x80, 0x80, 0x80);
   if (down) {
-    Frame(painter, r, Qt::black);
+    DrawOutline(painter, r, Qt::black);
     painter.fillRect(1, 1, w - 2, 1, shadow);
     painter.fillRect(1, 1, 1, h - 2, shadow);
   } else {
@@ -72,8 +61,8 @@ void TileButton::paintEvent(QPaintEvent*) {
   }
   if (hasFocus()) {
     // Black inside white reads on every tile colour.
-    Frame(painter, r.adjusted(3, 3, -3, -3), Qt::white);
-    Frame(painter, r.adjusted(4, 4, -4, -4), Qt::black);
+    DrawOutline(painter, r.adjusted(3, 3, -3, -3), Qt::white);
+    DrawOutline(painter, r.adjusted(4, 4, -4, -4), Qt::black);
   }
 }
 
