@@ -280,6 +280,7 @@ void DialogForm::closeEvent(QCloseEvent* event) {
 void DialogForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
+    if (closesOnEscape()) close();
     return;
   }
   QDialog::keyPressEvent(event);

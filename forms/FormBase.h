@@ -111,6 +111,9 @@ class FormBase {
   QTimer* addTimer(Control control, int intervalMs, bool running);
   // The window has no entry of its own in the desktop's task bar.
   void leaveOutOfTaskBar() { inTaskBar_ = false; }
+  // Escape leaves the window open: closing it would end the program.
+  void keepOpenOnEscape() { closesOnEscape_ = false; }
+  bool closesOnEscape() const { return closesOnEscape_; }
   // Builds the menu bar from the window's menu table.
   template <class Form>
   void addMenus(QMenuBar* bar, Form* form, std::span<const MenuRow<Form>> rows);
@@ -143,6 +146,7 @@ class FormBase {
   std::vector<ItemState> items_;
   std::function<void()> closed_;
   bool inTaskBar_ = true;
+  bool closesOnEscape_ = true;
 };
 
 template <class Form>
@@ -194,7 +198,8 @@ class DialogForm : public QDialog, public FormBase {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // These dialogs have no cancel button: Escape does not close them.
+  // Escape closes a dialog exactly as the close button of its frame does,
+  // through a close event; QDialog's own Escape would reject it silently.
   void keyPressEvent(QKeyEvent* event) override;
 };
 

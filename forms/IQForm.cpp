@@ -13,6 +13,7 @@ IQForm::IQForm(Game& game)
     : DialogForm(Window::IQForm, game, nullptr, TwipsSize(4125, 2760), QColor(0x00, 0x80, 0x00), DialogFrame()) {
   setWindowTitle(QString::fromUtf16(u"IQ診断結果"));
   leaveOutOfTaskBar();
+  keepOpenOnEscape();
 
   addLabel(Control::Label2, 0, Twips(75, 75, 3975, 615), QString::fromUtf16(u"あなたの ＩＱ は ････"),
            {.text = Qt::white, .background = Qt::black, .border = true, .alignment = Qt::AlignCenter, .pointSize = 21.75});
