@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWindow>
 
 #include "About.h"
 #include "Game.h"
@@ -68,10 +69,13 @@ FormBase* CreateForm(Window w, Game& game, QWidget* parent) {
   return nullptr;
 }
 
-QtFormHost::QtFormHost() {
+QtFormHost::QtFormHost() : refocus_(std::make_unique<QTimer>()) {
   // Several runs close the game window before they open the title window;
   // the program ends where the game says so, not when no window is open.
   QApplication::setQuitOnLastWindowClosed(false);
+  refocus_->setSingleShot(true);
+  refocus_->setInterval(0);
+  QObject::connect(refocus_.get(), &QTimer::timeout, [this] { refocus(); });
 }
 
 QtFormHost::~QtFormHost() {
@@ -158,6 +162,7 @@ void QtFormHost::showModal(Window w) {
     close(*created, Closing::ModalEnded);
     delete window.data();
   }
+  refocusSoon();
 }
 
 void QtFormHost::showModeless(Window w) {
@@ -199,9 +204,29 @@ void QtFormHost::wake() {
 MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) {
   const MsgResult declined = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
   if (ended_) return declined;
-  MessageBox box(messageParent(), Q(text), Q(title), buttons);
-  box.exec();
-  return ended_ ? declined : box.answer();
+  MsgResult answer = declined;
+  {
+    MessageBox box(messageParent(), Q(text), Q(title), buttons);
+    box.exec();
+    answer = box.answer();
+  }
+  refocusSoon();
+  return ended_ ? declined : answer;
+}
+
+void QtFormHost::refocusSoon() {
+  if (!ended_) refocus_->start();
+}
+
+void QtFormHost::refocus() {
+  if (ended_) return;
+  // Modal windows are only ever closed by the player's own key or click, so
+  // the game is the application in use and may take the focus back.
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top) top = messageParent();
+  if (!top || !top->isVisible()) return;
+  if (QWindow* handle = top->windowHandle()) handle->requestActivate();
+  if (QWidget* focus = top->focusWidget(); focus && !focus->hasFocus()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void QtFormHost::setText(ControlId id, std::u16string_view text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "FormHost.h"
 
 class QEventLoop;
+class QTimer;
 class QWidget;
 
 namespace zelmora {
@@ -88,6 +90,11 @@ class QtFormHost final : public FormHost {
   // event for a window that has already left is ignored.
   void close(FormBase& form, Closing why);
   void wake();
+  // Once the event loop runs again, gives the window now on top of the game
+  // the focus back: some window managers leave it on a modal window that is
+  // gone, above all when two close together.
+  void refocusSoon();
+  void refocus();
   QWidget* dialogParent() const;
   QWidget* messageParent() const;
 
@@ -96,6 +103,7 @@ class QtFormHost final : public FormHost {
   std::vector<Window> order_;
   std::vector<QEventLoop*> waits_;
   QPointer<HelpWindow> help_;
+  std::unique_ptr<QTimer> refocus_;
   bool ended_ = false;
   int exitCode_ = 0;
 };

@@ -18,7 +18,7 @@ ZELMORA_PACKAGE_PACKAGES=(
 # includes, and the desktops of the window tests (an X server with a window
 # manager, a Wayland compositor and Qt's Wayland platform).
 ZELMORA_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian

@@ -3,6 +3,7 @@
 // their frame, the help window, and a second start of the program. The test script runs these on Xvfb with
 // openbox; what the X server and window manager say is read with xcb.
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,13 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -368,6 +371,98 @@ std::vector<xcb_window_t> WindowsOf(qint64 pid) {
 xcb_window_t ActiveWindow() {
   const std::vector<std::uint32_t> active = Property(Root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
   return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active[0];
+}
+
+// The key code the display's keyboard map gives a key symbol.
+xcb_keycode_t KeyCode(xcb_keysym_t symbol) {
+  const xcb_setup_t* setup = xcb_get_setup(X());
+  const int first = setup->min_keycode;
+  const int count = setup->max_keycode - first + 1;
+  const auto map = Own(xcb_get_keyboard_mapping_reply(
+      X(), xcb_get_keyboard_mapping(X(), setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+  if (!map || map->keysyms_per_keycode == 0) return 0;
+  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+  const int total = xcb_get_keyboard_mapping_keysyms_length(map.get());
+  for (int i = 0; i < total; ++i) {
+    if (symbols[i] == symbol) return static_cast<xcb_keycode_t>(first + i / map->keysyms_per_keycode);
+  }
+  return 0;
+}
+
+// Presses a key, or a chord, through the X server as the player's keyboard
+// does: it reaches whichever window the window manager has given the focus.
+void PressKeys(const std::vector<xcb_keysym_t>& chord) {
+  for (xcb_keysym_t symbol : chord) {
+    xcb_test_fake_input(X(), XCB_KEY_PRESS, KeyCode(symbol), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  }
+  for (auto it = std::rbegin(chord); it != std::rend(chord); ++it) {
+    xcb_test_fake_input(X(), XCB_KEY_RELEASE, KeyCode(*it), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  }
+  xcb_flush(X());
+}
+
+constexpr xcb_keysym_t kF1 = 0xFFBE, kF2 = 0xFFBF, kF4 = 0xFFC1, kReturn = 0xFF0D, kEscape = 0xFF1B,
+                       kAlt = 0xFFE9, kLetterA = 'a', kLetterH = 'h', kLetterZ = 'z';
+
+// The window manager and Qt agree that `window` is active, and the keyboard
+// focus is on one of its controls.
+bool FocusedOn(QWidget& window) {
+  return QTest::qWaitFor(
+      [&window] {
+        QWidget* focus = QApplication::focusWidget();
+        return ActiveWindow() == Id(window) && window.isActiveWindow() && focus && focus->window() == &window;
+      },
+      10000);
+}
+
+TEST_F(UnderAWindowManager, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
+  startRun(Control::Command1);
+  QWidget& main = s.form(Window::MainForm)->window();
+  ASSERT_TRUE(Managed(main));
+  main.activateWindow();
+  ASSERT_TRUE(FocusedOn(main));
+  const QString passwd = QString::fromUtf16(u"パスワード入力");
+  // Every key goes through the X server, once the window that should take it
+  // has the focus, as a player waits to see it: a window that lost the focus
+  // would not see the key. A window left open is closed after a while, so
+  // that the test fails instead of waiting for ever.
+  const auto keys = [](std::vector<std::vector<xcb_keysym_t>> presses) {
+    return [presses](QWidget* modal) {
+      EXPECT_TRUE(FocusedOn(*modal)) << "\"" << modal->windowTitle().toStdString() << "\" opens without the focus";
+      QTimer::singleShot(15000, modal, [modal] {
+        ADD_FAILURE() << "\"" << modal->windowTitle().toStdString() << "\" did not take its keys";
+        modal->close();
+      });
+      for (const std::vector<xcb_keysym_t>& chord : presses) PressKeys(chord);
+    };
+  };
+  struct Modal {
+    const char* name;
+    std::vector<std::pair<QString, ModalScript::Action>> steps;
+    std::vector<xcb_keysym_t> opener;
+  };
+  const Modal modals[] = {
+      // The message box and the password dialog close together.
+      {"a wrong password",
+       {{passwd, keys({{kLetterZ}, {kLetterZ}, {kReturn}})}, {QString::fromUtf16(u"パスワード"), keys({{kReturn}})}},
+       {kF1}},
+      {"the stage information", {{kInfo, keys({{kEscape}})}}, {kF2}},
+      {"the options", {{QString::fromUtf16(u"オプション設定"), keys({{kEscape}})}}, {kF4}},
+      {"the version box", {{QString::fromUtf16(u"バージョン情報"), keys({{kReturn}})}}, {kAlt, kLetterH}},
+  };
+  for (int round = 1; round <= 20; ++round) {
+    for (const Modal& modal : modals) {
+      for (const auto& [title, action] : modal.steps) script.expect(title, action);
+      PressKeys(modal.opener);
+      // The help menu opens on Alt+H; its item is chosen with A.
+      if (modal.opener.size() == 2) {
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; })) << "no help menu";
+        PressKeys({kLetterA});
+      }
+      ASSERT_TRUE(WaitFor([this] { return script.finished(); }, 10000)) << modal.name << ", round " << round;
+      ASSERT_TRUE(FocusedOn(main)) << "the focus is lost after " << modal.name << ", round " << round;
+    }
+  }
 }
 
 TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilently) {
