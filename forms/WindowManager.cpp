@@ -154,6 +154,14 @@ void EndStartup(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, con
   }
 }
 
+// _NET_FRAME_EXTENTS (left, right, top, bottom, in the screen's pixels) in
+// Qt's pixels.
+QMargins Logical(const QWidget& window, const std::vector<std::uint32_t>& frame) {
+  const qreal ratio = window.devicePixelRatioF();
+  const auto logical = [ratio](std::uint32_t pixels) { return qRound(static_cast<qreal>(pixels) / ratio); };
+  return QMargins(logical(frame[0]), logical(frame[2]), logical(frame[1]), logical(frame[3]));
+}
+
 }  // namespace
 
 std::optional<QMargins> ExpectedFrame(QWidget& window) {
@@ -186,10 +194,16 @@ std::optional<QMargins> ExpectedFrame(QWidget& window) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, microseconds(5000));
   }
-  // Left, right, top, bottom, in the screen's pixels.
-  const qreal ratio = window.devicePixelRatioF();
-  const auto logical = [ratio](std::uint32_t pixels) { return qRound(static_cast<qreal>(pixels) / ratio); };
-  return QMargins(logical(frame[0]), logical(frame[2]), logical(frame[1]), logical(frame[3]));
+  return Logical(window, frame);
+}
+
+std::optional<QMargins> DrawnFrameExtents(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  const std::vector<std::uint32_t> frame = Cardinals(c, static_cast<xcb_window_t>(window.internalWinId()),
+                                                     Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  if (frame.size() != 4) return std::nullopt;
+  return Logical(window, frame);
 }
 
 void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {

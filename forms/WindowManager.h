@@ -18,6 +18,10 @@ namespace zelmora::forms {
 // the window is first shown; nothing when no window manager answers.
 std::optional<QMargins> ExpectedFrame(QWidget& window);
 
+// The frame the window manager has drawn around `window`, as it states it
+// (X11); nothing before it has, and nothing elsewhere.
+std::optional<QMargins> DrawnFrameExtents(const QWidget& window);
+
 // The frame's buttons and functions: close, minimize when `minimizeButton`,
 // never maximize or resize; and no task-bar entry unless `inTaskBar`. Call
 // before the window is first shown.
