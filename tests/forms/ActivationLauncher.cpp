@@ -55,7 +55,38 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 90;
 
 struct Launcher {
+  Launcher() = default;
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+  // Everything goes back before the connection closes, whatever the way out.
+  ~Launcher() {
+    if (!display) return;
+    if (request) xdg_activation_token_v1_destroy(request);
+    if (toplevel) xdg_toplevel_destroy(toplevel);
+    if (shellSurface) xdg_surface_destroy(shellSurface);
+    if (surface) wl_surface_destroy(surface);
+    if (buffer) wl_buffer_destroy(buffer);
+    if (keyboard && wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+      wl_keyboard_release(keyboard);
+    } else if (keyboard) {
+      wl_keyboard_destroy(keyboard);
+    }
+    if (activation) xdg_activation_v1_destroy(activation);
+    if (shell) xdg_wm_base_destroy(shell);
+    if (seat && wl_seat_get_version(seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
+      wl_seat_release(seat);
+    } else if (seat) {
+      wl_seat_destroy(seat);
+    }
+    if (shm) wl_shm_destroy(shm);
+    if (compositor) wl_compositor_destroy(compositor);
+    if (registry) wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+  }
+
   wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
@@ -64,6 +95,9 @@ struct Launcher {
   wl_keyboard* keyboard = nullptr;
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
+  xdg_surface* shellSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  xdg_activation_token_v1* request = nullptr;
   bool drawn = false;
   bool focused = false;
   bool left = false;
@@ -255,8 +289,8 @@ int main(int argc, char* argv[]) {
   Launcher l;
   l.display = wl_display_connect(nullptr);
   if (!l.display) return Fail(kNoDisplay, "cannot connect to a Wayland display (is WAYLAND_DISPLAY set?)");
-  wl_registry* registry = wl_display_get_registry(l.display);
-  wl_registry_add_listener(registry, &kRegistry, &l);
+  l.registry = wl_display_get_registry(l.display);
+  wl_registry_add_listener(l.registry, &kRegistry, &l);
   if (wl_display_roundtrip(l.display) < 0) return Fail(kConnectionLost, "the compositor closed the connection");
   if (!l.activation) return Fail(kNoProtocol, "the compositor does not offer xdg_activation_v1");
   if (!l.compositor || !l.shm || !l.shell || !l.seat) {
@@ -268,12 +302,12 @@ int main(int argc, char* argv[]) {
   l.buffer = MakeBuffer(l.shm);
   if (!l.buffer) return Fail(kConnectionLost, "cannot make a buffer in shared memory");
   l.surface = wl_compositor_create_surface(l.compositor);
-  xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(l.shell, l.surface);
-  xdg_surface_add_listener(shellSurface, &kSurface, &l);
-  xdg_toplevel* toplevel = xdg_surface_get_toplevel(shellSurface);
-  xdg_toplevel_add_listener(toplevel, &kToplevel, &l);
-  xdg_toplevel_set_title(toplevel, "activation launcher");
-  xdg_toplevel_set_app_id(toplevel, "org.zelmora.ActivationLauncher");
+  l.shellSurface = xdg_wm_base_get_xdg_surface(l.shell, l.surface);
+  xdg_surface_add_listener(l.shellSurface, &kSurface, &l);
+  l.toplevel = xdg_surface_get_toplevel(l.shellSurface);
+  xdg_toplevel_add_listener(l.toplevel, &kToplevel, &l);
+  xdg_toplevel_set_title(l.toplevel, "activation launcher");
+  xdg_toplevel_set_app_id(l.toplevel, "org.zelmora.ActivationLauncher");
   wl_surface_commit(l.surface);
 
   if (!Dispatch(l.display, Clock::now() + kWait, [&] { return l.focused; })) {
@@ -281,17 +315,18 @@ int main(int argc, char* argv[]) {
   }
   if (!l.focused) return Fail(kNoFocus, "the compositor gave the launcher's window no keyboard focus");
 
-  xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(l.activation);
-  xdg_activation_token_v1_add_listener(request, &kToken, &l);
-  xdg_activation_token_v1_set_serial(request, l.focusSerial, l.seat);
-  xdg_activation_token_v1_set_surface(request, l.surface);
-  xdg_activation_token_v1_set_app_id(request, appId.c_str());
-  xdg_activation_token_v1_commit(request);
+  l.request = xdg_activation_v1_get_activation_token(l.activation);
+  xdg_activation_token_v1_add_listener(l.request, &kToken, &l);
+  xdg_activation_token_v1_set_serial(l.request, l.focusSerial, l.seat);
+  xdg_activation_token_v1_set_surface(l.request, l.surface);
+  xdg_activation_token_v1_set_app_id(l.request, appId.c_str());
+  xdg_activation_token_v1_commit(l.request);
   if (!Dispatch(l.display, Clock::now() + kWait, [&] { return l.granted; })) {
     return Fail(kConnectionLost, "the compositor closed the connection");
   }
   if (!l.granted) return Fail(kNoToken, "the compositor granted no activation token");
-  xdg_activation_token_v1_destroy(request);
+  xdg_activation_token_v1_destroy(l.request);
+  l.request = nullptr;
   Say("token " + l.token);
 
   std::vector<std::string> environment = CommandEnvironment(l.token);
@@ -327,10 +362,5 @@ int main(int argc, char* argv[]) {
     Dispatch(l.display, Clock::now() + std::chrono::milliseconds(awaitLeave), [&] { return l.left; });
     if (!l.left) Say("kept");
   }
-  xdg_toplevel_destroy(toplevel);
-  xdg_surface_destroy(shellSurface);
-  wl_surface_destroy(l.surface);
-  wl_display_roundtrip(l.display);
-  wl_display_disconnect(l.display);
   return ExitCode(status);
 }

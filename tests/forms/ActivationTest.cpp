@@ -117,7 +117,7 @@ class ActivationOnWayland : public ::testing::Test {
     probe.start(QStringLiteral(ZELMORA_ACTIVATION_LAUNCHER), {QStringLiteral("--"), QStringLiteral("true")});
     ASSERT_TRUE(probe.waitForFinished(30000));
     if (const std::string why = WhyNotHere(probe.exitCode()); !why.empty()) {
-      GTEST_SKIP() << why << " (" << probe.readAllStandardError().trimmed().toStdString() << ")";
+      GTEST_SKIP() << why;
     }
     ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
 
