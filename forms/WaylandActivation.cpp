@@ -6,16 +6,17 @@
 #include "WaylandActivation.h"
 
 #include <poll.h>
-#include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QWindow>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include "xdg-activation-v1-client-protocol.h"
 

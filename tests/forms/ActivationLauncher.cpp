@@ -11,7 +11,6 @@
 // activates the program the token went to), and with --await-leave, "kept"
 // when that did not happen within MS milliseconds of the command's end. It
 // exits with the command's code, or with one of the codes below.
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>

@@ -11,18 +11,17 @@
 // build folder: QT_QPA_PLATFORM=wayland QT_IM_MODULE=compose
 // ZELMORA_REQUIRE_DESKTOP=1 tests/forms/desktop_tests
 // --gtest_filter='ActivationOnWayland.*'
-#include <gtest/gtest.h>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <cstdlib>
-#include <iostream>
-#include <regex>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "DesktopTest.h"
 
@@ -69,13 +68,14 @@ class ProtocolLog {
     return lines_;
   }
 
-  // The first line from `from` on that matches; -1 when none does.
-  long find(const std::regex& pattern, std::size_t from, std::smatch* match = nullptr) {
+  // The first line from `from` on that matches, and in `group` what the
+  // pattern's first group matched there; -1 when none does.
+  long find(const std::regex& pattern, std::size_t from, std::string* group = nullptr) {
     const std::vector<std::string>& all = lines();
     for (std::size_t i = from; i < all.size(); ++i) {
       std::smatch found;
       if (std::regex_search(all[i], found, pattern)) {
-        if (match) *match = found;
+        if (group) *group = found[1];
         return static_cast<long>(i);
       }
     }
@@ -173,14 +173,14 @@ TEST_F(ActivationOnWayland, ASecondStartFromALauncherActivatesTheRunningGameWith
   std::smatch token;
   ASSERT_TRUE(std::regex_search(said, token, std::regex(R"(^token (\S+)$)", std::regex::multiline))) << said;
 
-  std::smatch activated;
+  std::string surface;
   const std::regex activate("-> xdg_activation_v1@\\d+\\.activate\\(\"" + Escaped(token[1]) +
                             "\", wl_surface@(\\d+)\\)");
   long at = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(activate, before, &activated)) >= 0; }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(activate, before, &surface)) >= 0; }, 20000))
       << "the running game asks to be activated with the launcher's token " << token[1];
   EXPECT_NE(said.find("\nleft\n"), std::string::npos) << "the compositor took the keyboard from the launcher";
-  const std::regex entered("wl_keyboard@\\d+\\.enter\\(\\d+, wl_surface@" + activated[1].str() + ",");
+  const std::regex entered("wl_keyboard@\\d+\\.enter\\(\\d+, wl_surface@" + surface + ",");
   EXPECT_TRUE(QTest::qWaitFor([&] { return log_.find(entered, static_cast<std::size_t>(at)) >= 0; }, 20000))
       << "and gave it to the game's window";
 }
@@ -196,13 +196,12 @@ TEST_F(ActivationOnWayland, ASecondStartWithoutATokenMakesTheRunningGameAskForAt
   EXPECT_EQ(code, 0) << "the second start ends silently";
 
   // A token for the game's own window, with no input event behind it...
-  std::smatch request;
+  std::string id;
   long at = -1;
   const std::regex get(R"(-> xdg_activation_v1@\d+\.get_activation_token\(new id xdg_activation_token_v1@(\d+)\))");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(get, before, &request)) >= 0; }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(get, before, &id)) >= 0; }, 20000))
       << "the running game asks for a token of its own";
-  const std::string id = request[1];
-  std::smatch surface;
+  std::string surface;
   const auto from = static_cast<std::size_t>(at);
   const std::string token = "-> xdg_activation_token_v1@" + id;
   ASSERT_GE(log_.find(std::regex(token + R"(\.set_surface\(wl_surface@(\d+)\))"), from, &surface), 0)
@@ -213,15 +212,15 @@ TEST_F(ActivationOnWayland, ASecondStartWithoutATokenMakesTheRunningGameAskForAt
       << "no input event of the game's is behind the request";
 
   // ...with which it asks to be activated, whatever the compositor granted.
-  std::smatch granted;
+  std::string granted;
   long done = -1;
   const std::regex answer("xdg_activation_token_v1@" + id + R"re(\.done\("([^"]*)"\))re");
   ASSERT_TRUE(QTest::qWaitFor([&] { return (done = log_.find(answer, from, &granted)) >= 0; }, 20000))
       << "the compositor answers with a token";
-  const std::regex activate("-> xdg_activation_v1@\\d+\\.activate\\(\"" + Escaped(granted[1]) + "\", wl_surface@" +
-                            surface[1].str() + "\\)");
+  const std::regex activate("-> xdg_activation_v1@\\d+\\.activate\\(\"" + Escaped(granted) + "\", wl_surface@" + surface +
+                            "\\)");
   EXPECT_GE(log_.find(activate, static_cast<std::size_t>(done)), 0) << "the game asks for attention";
-  std::cout << "The compositor granted the token \"" << granted[1] << "\" and "
+  std::cout << "The compositor granted the token \"" << granted << "\" and "
             << (said.find("\nleft\n") != std::string::npos ? "gave the game the focus" : "left the focus where it was")
             << "\n";
 }
