@@ -20,6 +20,9 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWidget>
+#include <QWindow>
+
+#include "WaylandActivation.h"
 
 namespace zelmora::forms {
 namespace {
@@ -241,9 +244,17 @@ void BringForward(QWidget& window, const QString& startupId, const QString& acti
   const xcb_window_t win = c ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t{XCB_WINDOW_NONE};
   const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
   if (root == XCB_WINDOW_NONE || !WindowManagerSupports(c, root, "_NET_ACTIVE_WINDOW")) {
-    // Qt asks for the focus the platform's own way; the compositor of a
-    // Wayland desktop grants it for the launcher's token.
-    if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    // Qt asks for the focus the platform's own way; on Wayland it hands the
+    // compositor the launcher's token from the environment, and the
+    // compositor grants the focus for it. Without a token Qt asks nothing of
+    // the compositor while the game lacks the focus, so the game asks for
+    // attention itself.
+    if (activationToken.isEmpty()) {
+      QWindow* handle = window.windowHandle();
+      if (handle && AskForAttentionOnWayland(*handle, QGuiApplication::desktopFileName())) return;
+    } else {
+      qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    }
     window.activateWindow();
     return;
   }

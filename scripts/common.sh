@@ -1,10 +1,13 @@
 # Shared by the play and test scripts: installs the Debian packages that are missing.
 
 # What building and playing the game needs; the windows talk to the X11
-# window manager through libxcb.
+# window manager through libxcb, and to a Wayland compositor's activation
+# protocol through libwayland-client, with code wayland-scanner writes and
+# Qt's native interface from its private headers.
 ZELMORA_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libxcb1-dev
+  libwayland-dev libwayland-bin wayland-protocols
   fonts-ipafont-gothic
 )
 # What building the .deb adds: Debian's build flags, the library dependency
