@@ -19,9 +19,12 @@
 namespace zelmora::forms {
 namespace {
 
-// A frame's icon or button, with the gap beside it, on the desktops the game
-// was drawn for and on today's: about the height of the title bar.
+// A frame's icon or button with the gap beside it: about the height of a
+// title bar of a usual desktop, breeze's 26 pixels and Adwaita's alike.
 constexpr int kFrameButtonRoom = 26;
+// A title bar holds up to three of them at each end, and a title centred in
+// it must keep clear of the fuller end on both sides.
+constexpr int kFrameButtonsAtAnEnd = 3;
 
 }  // namespace
 
@@ -75,7 +78,10 @@ int MessageBox::WidthForTitle(const QString& title) {
   QFont font = QApplication::font("QMdiSubWindowTitleBar");
   font.setBold(true);
   font.setPointSizeF(std::max(font.pointSizeF(), 10.0));
-  return QFontMetrics(font).horizontalAdvance(title) + 4 * kFrameButtonRoom + 2 * 8;
+  // A window manager that numbers windows of the same title apart shows the
+  // box that bears the game window's title as "Zelmora <2>".
+  const QString shown = title + QStringLiteral(" <2>");
+  return QFontMetrics(font).horizontalAdvance(shown) + 2 * kFrameButtonsAtAnEnd * kFrameButtonRoom + 2 * 8;
 }
 
 void MessageBox::showEvent(QShowEvent* event) {

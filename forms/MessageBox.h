@@ -18,7 +18,7 @@ class MessageBox : public QMessageBox {
   MsgResult answer() const;
 
   // The narrowest the box may be for `title` to fit a usual frame: the title
-  // in the frame's bold font, the frame's icon and three buttons beside it.
+  // in the frame's bold font, centred between three buttons at each end.
   static int WidthForTitle(const QString& title);
 
  protected:

@@ -121,76 +121,123 @@ bool Managed(const QWidget& window) {
       20000);
 }
 
-// The columns of the title bar that hold the title's letters. The frame's
-// icon and buttons sit at its ends and are left out; along each row of the
-// bar the letters are the pixels far from the row's usual colour.
-int TitleColumns(const QWidget& window) {
+// The columns of the title bar that hold ink: along each row of the bar,
+// the pixels far from the row's usual colour. The frame's icon and buttons
+// are ink too; TitleColumns takes them away.
+std::vector<bool> BarInk(const QWidget& window) {
   const QRect frame = FrameOnScreen(window);
   const QRect client = QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
-  QScreen* screen = window.screen();
-  const QImage bar = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), client.top() - frame.top())
+  std::vector<bool> ink(static_cast<std::size_t>(std::max(frame.width(), 0)), false);
+  if (client.top() - frame.top() < 6) return ink;
+  const QImage bar = window.screen()
+                         ->grabWindow(0, frame.x(), frame.y(), frame.width(), client.top() - frame.top())
                          .toImage()
                          .convertToFormat(QImage::Format_RGB32);
-  const int first = 24;
-  const int last = bar.width() - 64;
-  std::vector<bool> ink(static_cast<std::size_t>(bar.width()), false);
   for (int y = 2; y < bar.height() - 2; ++y) {
     std::vector<int> levels;
-    for (int x = first; x < last; ++x) levels.push_back(qGray(bar.pixel(x, y)));
-    if (levels.empty()) return 0;
+    for (int x = 2; x < bar.width() - 2; ++x) levels.push_back(qGray(bar.pixel(x, y)));
+    if (levels.empty()) break;
     std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
     const int usual = levels[levels.size() / 2];
-    for (int x = first; x < last; ++x) {
+    for (int x = 2; x < bar.width() - 2; ++x) {
       if (std::abs(qGray(bar.pixel(x, y)) - usual) > 60) ink[static_cast<std::size_t>(x)] = true;
     }
   }
-  return static_cast<int>(std::count(ink.begin(), ink.end(), true));
+  return ink;
 }
 
-// The title as the window manager draws it when there is room to spare.
-// While a modal window is open no other window can be made active, so the
-// tests measure their titles before they open one.
-int WholeTitleColumns(const QString& title) {
-  static std::map<QString, int> known;
-  if (const auto found = known.find(title); found != known.end()) return found->second;
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "measure the title before a modal window opens";
-  QDialog wide;
-  wide.setWindowTitle(title);
-  wide.setFixedSize(520, 60);
-  wide.show();
-  wide.activateWindow();
-  int columns = -1;
-  if (QTest::qWaitForWindowActive(&wide) && Managed(wide)) {
-    // The frame is drawn a moment after the window is mapped.
-    int previous = -2;
-    (void)QTest::qWaitFor([&] {
-      previous = columns;
-      columns = TitleColumns(wide);
-      return columns > 0 && columns == previous;
-    });
-  }
-  known.emplace(title, columns);
+// The bar as the window manager has finished drawing it, once it differs
+// from `before` (when given): it redraws a frame a moment after a change.
+std::vector<bool> SettledInk(const QWidget& window, const std::vector<bool>* before = nullptr) {
+  std::vector<bool> ink = BarInk(window);
+  int same = 0;
+  (void)QTest::qWaitFor(
+      [&] {
+        std::vector<bool> now = BarInk(window);
+        same = now == ink ? same + 1 : 0;
+        ink = std::move(now);
+        return same >= 3 && (!before || ink != *before);
+      },
+      3000);
+  return ink;
+}
+
+// The columns that hold the title's letters: the bar with the title, less
+// the bar of the same window with a title of one zero-width space, which
+// draws nothing (Qt shows the program's name in place of an empty title),
+// so that bar holds the frame's icon and buttons alone. Any window
+// manager's layout of its bar is taken away so, wherever it puts the title
+// and the buttons.
+int TitleColumns(QWidget& window) {
+  const QString title = window.windowTitle();
+  const std::vector<bool> titled = SettledInk(window);
+  window.setWindowTitle(QString(QChar(0x200B)));
+  const std::vector<bool> without = SettledInk(window, &titled);
+  window.setWindowTitle(title);
+  const std::vector<bool> with = SettledInk(window, &without);
+  int columns = 0;
+  for (std::size_t x = 0; x < with.size() && x < without.size(); ++x) columns += with[x] && !without[x] ? 1 : 0;
   return columns;
 }
 
+// What the window manager shows as the title: a window manager that names
+// windows of the same title apart adds to it ("Zelmora <2>").
+QString VisibleTitle(const QWidget& window) {
+  const auto reply = Own(xcb_get_property_reply(
+      X(), xcb_get_property(X(), 0, Id(window), Atom("_NET_WM_VISIBLE_NAME"), Atom("UTF8_STRING"), 0, 1024), nullptr));
+  if (reply && reply->format == 8 && xcb_get_property_value_length(reply.get()) > 0) {
+    QString shown = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                      xcb_get_property_value_length(reply.get()));
+    // Marks of direction that keep the number on the title's side draw nothing.
+    while (shown.endsWith(QChar(0x200E)) || shown.endsWith(QChar(0x200F))) shown.chop(1);
+    return shown;
+  }
+  return window.windowTitle();
+}
+
+// Every title the game shows, measured as the window manager draws it when
+// there is room to spare, by what it shows: a window manager that numbers
+// windows of the same title apart shows the second as "Zelmora <2>", so each
+// is measured alone and beside a namesake. The game must not run yet: while
+// a modal window is open no other window can be made active, and a game
+// window would number the titles it shares.
+std::map<QString, int>& WholeTitles() {
+  static std::map<QString, int> known;
+  return known;
+}
+
+bool MeasureTitle(const QString& title) {
+  std::vector<std::unique_ptr<QDialog>> namesakes;
+  for (int copy = 0; copy < 2; ++copy) {
+    auto& wide = namesakes.emplace_back(std::make_unique<QDialog>());
+    wide->setWindowTitle(title);
+    wide->setFixedSize(520, 60);
+    wide->show();
+    wide->activateWindow();
+    if (!QTest::qWaitForWindowActive(wide.get()) || !Managed(*wide)) return false;
+    const int columns = TitleColumns(*wide);
+    if (columns <= 0) return false;
+    WholeTitles()[VisibleTitle(*wide)] = columns;
+  }
+  return true;
+}
+
+int WholeTitleColumns(const QString& shown) {
+  const auto found = WholeTitles().find(shown);
+  return found == WholeTitles().end() ? -1 : found->second;
+}
+
 void ExpectWholeTitle(QWidget& window, const std::string& where) {
-  const QString title = window.windowTitle();
-  const int whole = WholeTitleColumns(title);
-  ASSERT_GT(whole, 0) << where;
   window.activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << where;
-  int shown = -1;
-  int previous = -2;
-  (void)QTest::qWaitFor([&] {
-    previous = shown;
-    shown = TitleColumns(window);
-    return shown >= whole || (shown > 0 && shown == previous);
-  });
-  // Letters drawn at another fraction of a pixel, or a frame caught while it
-  // changes its colours, may differ by a few columns; a title cut short to
-  // "Z…a" loses half of them.
-  EXPECT_GE(shown * 5, whole * 4) << where << ": the title \"" << title.toStdString() << "\" is cut in the frame ("
-                                  << shown << " of " << whole << " columns)";
+  const QString shown = VisibleTitle(window);
+  const int whole = WholeTitleColumns(shown);
+  ASSERT_GT(whole, 0) << where << ": \"" << shown.toStdString() << "\" was not measured";
+  const int columns = TitleColumns(window);
+  // Letters drawn at another fraction of a pixel may differ by a few
+  // columns; a title cut short to "Z…a" loses half of them.
+  EXPECT_GE(columns * 5, whole * 4) << where << ": the title \"" << shown.toStdString() << "\" is cut in the frame ("
+                                    << columns << " of " << whole << " columns)";
 }
 
 // What the layout gives each window's frame.
@@ -275,15 +322,19 @@ class UnderAWindowManager : public WindowsTest {
     SKIP_WITHOUT_DESKTOP();
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "not on X11";
     ASSERT_FALSE(Property(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty()) << "no window manager runs";
+    // Only the tests of titles need them measured, once in a process.
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (const char16_t* title : {u"Zelmora", u"ステージ情報", u"オプション設定", u"パスワード入力", u"ステージセレクト",
+                                  u"バージョン情報", u"パスワード", u"IQ診断結果", u"残念････", u"パーフェクト！！",
+                                  u"Zelmora ヘルプ"}) {
+      if (test.find("Title") == std::string::npos || WholeTitleColumns(Str(title)) > 0) continue;
+      ASSERT_TRUE(MeasureTitle(Str(title))) << "the title \"" << Str(title).toStdString() << "\" could not be measured";
+    }
     WindowsTest::SetUp();
   }
 };
 
 TEST_F(UnderAWindowManager, EveryWindowOpensCentredWithTheFrameOfItsLayoutAndItsWholeTitle) {
-  for (const char16_t* title : {u"Zelmora", u"ステージ情報", u"オプション設定", u"パスワード入力", u"ステージセレクト",
-                                u"バージョン情報", u"パスワード", u"IQ診断結果"}) {
-    ASSERT_GT(WholeTitleColumns(Str(title)), 0) << Str(title).toStdString();
-  }
   int stops = 0;
   const bool toured = Tour(s, script, [&](const Stop& stop) {
     ++stops;
@@ -297,7 +348,6 @@ TEST_F(UnderAWindowManager, EveryWindowOpensCentredWithTheFrameOfItsLayoutAndIts
 }
 
 TEST_F(UnderAWindowManager, MessageBoxesShowTheirWholeTitleCentredOnTheirWindow) {
-  for (const GameMessage& m : kGameMessages) ASSERT_GT(WholeTitleColumns(Str(m.title)), 0);
   QWidget* start = &s.form(Window::StartForm)->window();
   for (const GameMessage& m : kGameMessages) {
     const std::string where = Str(m.text).toStdString();
@@ -345,8 +395,7 @@ TEST_F(UnderAWindowManager, TheFirstStageInformationOfARunOpensWhereTheLaterOnes
   }
 }
 
-TEST_F(UnderAWindowManager, TheHelpWindowOpensCentredOnTheGameWindow) {
-  ASSERT_GT(WholeTitleColumns(QString::fromUtf16(u"Zelmora ヘルプ")), 0);
+TEST_F(UnderAWindowManager, TheHelpWindowOpensCentredOnTheGameWindowWithItsWholeTitle) {
   startRun(Control::Command1);
   s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
   HelpWindow* help = s.host.helpWindow();
