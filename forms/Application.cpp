@@ -6,6 +6,7 @@
 #include "Accessibility.h"
 #include "Fonts.h"
 #include "GameStyle.h"
+#include "PlatformChoice.h"
 #include "Pictures.h"
 
 // The pictures live in a static library; nothing would pull them into the
@@ -15,6 +16,7 @@ static void InitialiseAssets() { Q_INIT_RESOURCE(assets); }
 namespace zelmora::forms {
 
 void PrepareApplication() {
+  ChoosePlatform();
   // The game draws in its own style, font and colours on every desktop, so a
   // desktop's platform theme (GTK's on GNOME) would be loaded for nothing:
   // it doubles the start-up time and adds 13 MiB.

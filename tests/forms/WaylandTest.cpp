@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWindow>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "DesktopTest.h"
@@ -120,6 +124,52 @@ TEST_F(OnWayland, EveryWindowOpensAsTheChildOfItsOwnerWithTheGamesAppId) {
   }
   for (const std::string& title : dialogTitles) {
     EXPECT_TRUE(parented.count(title)) << "the compositor was not told whose dialog \"" << title << "\" is";
+  }
+}
+
+// The platform plugin the real program has loaded: "xcb" or "wayland".
+QString LoadedPlatform(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  const QByteArray mapped = maps.readAll();
+  if (mapped.contains("platforms/libqxcb.so")) return QStringLiteral("xcb");
+  if (mapped.contains("platforms/libqwayland")) return QStringLiteral("wayland");
+  return {};
+}
+
+// GNOME's compositor frames no Wayland window and places no dialog, so the
+// game goes through its X server there; everywhere else it stays on
+// Wayland, and a platform the player names always wins.
+TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWindow) {
+  const QString desktop = qEnvironmentVariable("ZELMORA_DESKTOP");
+  if (desktop.isEmpty()) GTEST_SKIP() << "ZELMORA_DESKTOP does not say which desktop this is";
+  const bool gnome = desktop.startsWith(QStringLiteral("mutter")) || desktop.startsWith(QStringLiteral("gnome-shell"));
+  if (gnome && qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << desktop.toStdString() << " runs no X server";
+  struct Start {
+    const char* platform;  // QT_QPA_PLATFORM, or nothing
+    QString expected;
+  };
+  const Start starts[] = {
+      {nullptr, gnome ? QStringLiteral("xcb") : QStringLiteral("wayland")},
+      {"wayland", QStringLiteral("wayland")},
+  };
+  for (const Start& start : starts) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (start.platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(start.platform));
+    QProcess game;
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral(ZELMORA_PROGRAM), {});
+    ASSERT_TRUE(game.waitForStarted());
+    QString loaded;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(loaded = LoadedPlatform(game.processId())).isEmpty(); }, 20000));
+    EXPECT_EQ(loaded, start.expected) << "on " << desktop.toStdString() << " with QT_QPA_PLATFORM "
+                                      << (start.platform ? start.platform : "unset");
+    game.terminate();
+    EXPECT_TRUE(game.waitForFinished());
   }
 }
 

@@ -121,6 +121,28 @@ bool Managed(const QWidget& window) {
       20000);
 }
 
+// A picture of part of the screen, as the player sees it. An X server of a
+// Wayland compositor holds no picture of the frames the compositor draws, so
+// there the test script names a program (ZELMORA_SCREENSHOT) that writes a
+// PNG of the whole screen through the compositor's own means.
+QImage ScreenArea(const QWidget& window, const QRect& area) {
+  const QString tool = qEnvironmentVariable("ZELMORA_SCREENSHOT");
+  if (tool.isEmpty()) {
+    return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+  }
+  QTemporaryDir scratch;
+  const QString png = scratch.filePath(QStringLiteral("screen.png"));
+  if (QProcess::execute(tool, {png}) != 0) return {};
+  const QImage screen(png);
+  const qreal ratio = window.devicePixelRatioF();
+  return screen.copy(QRect((area.topLeft() * ratio), area.size() * ratio)).scaled(area.size());
+}
+
+// True when the frames the window manager draws can be photographed here.
+bool FramesCanBePhotographed() {
+  return !qEnvironmentVariableIsEmpty("ZELMORA_SCREENSHOT") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // The columns of the title bar that hold ink: along each row of the bar,
 // the pixels far from the row's usual colour. The frame's icon and buttons
 // are ink too; TitleColumns takes them away.
@@ -129,10 +151,9 @@ std::vector<bool> BarInk(const QWidget& window) {
   const QRect client = QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
   std::vector<bool> ink(static_cast<std::size_t>(std::max(frame.width(), 0)), false);
   if (client.top() - frame.top() < 6) return ink;
-  const QImage bar = window.screen()
-                         ->grabWindow(0, frame.x(), frame.y(), frame.width(), client.top() - frame.top())
-                         .toImage()
+  const QImage bar = ScreenArea(window, QRect(frame.x(), frame.y(), frame.width(), client.top() - frame.top()))
                          .convertToFormat(QImage::Format_RGB32);
+  if (bar.isNull()) return ink;
   for (int y = 2; y < bar.height() - 2; ++y) {
     std::vector<int> levels;
     for (int x = 2; x < bar.width() - 2; ++x) levels.push_back(qGray(bar.pixel(x, y)));
@@ -324,6 +345,10 @@ class UnderAWindowManager : public WindowsTest {
     ASSERT_FALSE(Property(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty()) << "no window manager runs";
     // Only the tests of titles need them measured, once in a process.
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test.find("Title") != std::string::npos && !FramesCanBePhotographed()) {
+      GTEST_SKIP() << "the frames of this desktop cannot be photographed: it runs on a Wayland compositor, and "
+                      "ZELMORA_SCREENSHOT names no program that photographs its screen";
+    }
     for (const char16_t* title : {u"Zelmora", u"ステージ情報", u"オプション設定", u"パスワード入力", u"ステージセレクト",
                                   u"バージョン情報", u"パスワード", u"IQ診断結果", u"残念････", u"パーフェクト！！",
                                   u"Zelmora ヘルプ"}) {
