@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -124,6 +126,49 @@ TEST_F(OnWayland, EveryWindowOpensAsTheChildOfItsOwnerWithTheGamesAppId) {
   }
   for (const std::string& title : dialogTitles) {
     EXPECT_TRUE(parented.count(title)) << "the compositor was not told whose dialog \"" << title << "\" is";
+  }
+}
+
+// The compositor has given the keyboard to `window`, as Qt learns it from
+// the compositor alone on Wayland.
+bool KeyboardOn(const QWidget& window) {
+  return QTest::qWaitFor([&window] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
+}
+
+TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
+  startRun(Control::Command1);
+  QWidget& main = s.form(Window::MainForm)->window();
+  main.activateWindow();
+  if (!KeyboardOn(main)) GTEST_SKIP() << "the compositor gives the game no keyboard";
+  // Keys go straight to the dialog; where the keyboard goes afterwards is
+  // the compositor's decision, and the game's request.
+  const auto key = [](Qt::Key k) {
+    return [k](QWidget* modal) {
+      QWidget* focus = modal->focusWidget();
+      QTest::keyClick(focus ? focus : modal, k);
+    };
+  };
+  const QString passwd = QString::fromUtf16(u"パスワード入力");
+  for (int round = 1; round <= 20; ++round) {
+    // The message box and the password dialog close together.
+    script
+        .expect(passwd,
+                [this](QWidget*) {
+                  Type(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), QStringLiteral("zz"));
+                  QTest::keyClick(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), Qt::Key_Return);
+                })
+        .expect(QString::fromUtf16(u"パスワード"), key(Qt::Key_Return));
+    s.get<QAction>(Window::MainForm, Control::mnuRestart)->trigger();
+    ASSERT_TRUE(script.finished()) << "round " << round;
+    ASSERT_TRUE(KeyboardOn(main)) << "the focus is lost after a wrong password, round " << round;
+    const std::pair<Control, const char16_t*> dialogs[] = {
+        {Control::mnuStage, u"ステージ情報"}, {Control::mnuOption, u"オプション設定"}, {Control::mnuVar, u"バージョン情報"}};
+    for (const auto& [item, title] : dialogs) {
+      script.expect(Str(title), key(Qt::Key_Escape));
+      s.get<QAction>(Window::MainForm, item)->trigger();
+      ASSERT_TRUE(script.finished()) << Str(title).toStdString() << ", round " << round;
+      ASSERT_TRUE(KeyboardOn(main)) << "the focus is lost after " << Str(title).toStdString() << ", round " << round;
+    }
   }
 }
 
