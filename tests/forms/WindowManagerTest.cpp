@@ -311,7 +311,11 @@ void ExpectFrame(const Stop& stop) {
   const std::vector<std::string> types = AtomNames(window, "_NET_WM_WINDOW_TYPE");
   ASSERT_FALSE(types.empty()) << where;
   EXPECT_EQ(types.front(), facts.type) << where;
-  EXPECT_EQ(Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"), !facts.inTaskBar) << where;
+  // A window kept out of the task bar says so itself. A dialog that may be
+  // in it is left to the window manager: xfwm4 keeps every dialog of a
+  // window out of its task bar.
+  const bool skipsTaskBar = Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR");
+  if (!facts.inTaskBar || !stop.owner) EXPECT_EQ(skipsTaskBar, !facts.inTaskBar) << where;
   if (stop.owner) {
     const std::vector<std::uint32_t> owner = Property(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
     ASSERT_EQ(owner.size(), 1u) << where;
