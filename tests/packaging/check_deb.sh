@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb as the README says, with Debian's build flags, in a scratch
 # folder of its own (the tests' own build is not one to ship), and checks it:
-# what it holds, what it depends on, and lintian's pedantic verdict. The
+# what it holds, what it depends on, the flags it was compiled with, what the
+# game imports that glibc could check, and lintian's pedantic verdict. The
 # package is unpacked into the scratch folder, never installed.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
