@@ -11,9 +11,10 @@ ZELMORA_BUILD_PACKAGES=(
   fonts-ipafont-gothic
 )
 # What building the .deb adds: Debian's build flags, the library dependency
-# finder, and the file-type probe cpack uses to find the programs.
+# finder, the file-type probe cpack uses to find the programs, and git for
+# the last commit's time, which every time in the package is.
 ZELMORA_PACKAGE_PACKAGES=(
-  dpkg-dev file
+  dpkg-dev file git
 )
 # What the tests add: the test framework, the benchmarks, the fuzzer, the
 # validators of the desktop files and the package, the tools of the picture

@@ -315,7 +315,9 @@ void ExpectFrame(const Stop& stop) {
   // in it is left to the window manager: xfwm4 keeps every dialog of a
   // window out of its task bar.
   const bool skipsTaskBar = Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR");
-  if (!facts.inTaskBar || !stop.owner) EXPECT_EQ(skipsTaskBar, !facts.inTaskBar) << where;
+  if (!facts.inTaskBar || !stop.owner) {
+    EXPECT_EQ(skipsTaskBar, !facts.inTaskBar) << where;
+  }
   if (stop.owner) {
     const std::vector<std::uint32_t> owner = Property(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
     ASSERT_EQ(owner.size(), 1u) << where;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb as the README says, with Debian's build flags, in a scratch
 # folder of its own (the tests' own build is not one to ship), and checks it:
-# what it holds, what it depends on, and lintian's pedantic verdict. The
+# what it holds, what it depends on, the flags it was compiled with, what the
+# game imports that glibc could check, and lintian's pedantic verdict. The
 # package is unpacked into the scratch folder, never installed.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -35,18 +36,33 @@ dpkg-deb -x "$deb" "$root"
   || fail "packaged launcher does not resolve"
 cmp -s "$root/usr/lib/games/zelmora/Stage.dat" "$source_dir/data/Stage.dat" || fail "packaged Stage.dat differs"
 
+# The package is built with Debian's flags alone: dpkg-buildflags' compiler
+# flags in every command, and no optimisation or NDEBUG of a CMake build
+# type on top.
+debian_flags=$(cd -P "$source_dir" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
+commands=$(grep '"command":' "$scratch/build/compile_commands.json")
+[ -n "$commands" ] || fail "no compile commands"
+! grep -vqF -- "$debian_flags" <<<"$commands" || fail "a source is compiled without Debian's flags \"$debian_flags\""
+optimisation=$(grep -o ' -O[^ ]*' <<<"$commands" | sort -u | tr -d ' ' | tr '\n' ' ')
+[ "$optimisation" = "-O2 " ] || fail "the sources are compiled with $optimisation, not Debian's -O2 alone"
+! grep -q -- ' -DNDEBUG' <<<"$commands" || fail "a source is compiled with -DNDEBUG, which Debian's flags do not add"
+
 # The override of hardening-no-fortify-functions holds only while every
-# source was compiled with fortification and the game's only imports that
-# glibc could check are the few calls whose sizes the compiler proves safe:
-# the stage reader's pread, the second-start channel's read and the poll of
-# the X connection while waiting for the window manager.
-compiled=$(grep -c '"command":' "$scratch/build/compile_commands.json")
-fortified=$(grep -c '"command":.*-D_FORTIFY_SOURCE=2' "$scratch/build/compile_commands.json")
-[ "$compiled" -gt 0 ] && [ "$compiled" = "$fortified" ] || fail "$fortified of $compiled sources compiled with -D_FORTIFY_SOURCE=2"
-checkable=$(nm -D --undefined-only "$root/usr/lib/games/zelmora/zelmora" | awk '{print $2}' | sed 's/@.*//' \
-  | grep -Fxf <(grep -v '^#' /usr/share/lintian/data/binaries/hardened-functions | grep .) | sort -u | tr '\n' ' ')
-[ "$checkable" = "poll pread read " ] \
-  || fail "the game imports the fortifiable functions \"$checkable\", not just poll, pread and read: review the lintian override"
+# source was compiled with fortification, the game imports no checked
+# variant of a C library function, and the only functions it imports that
+# glibc could check are those its comment explains.
+fortified=$(grep -c -- '-D_FORTIFY_SOURCE=2' <<<"$commands")
+compiled=$(wc -l <<<"$commands")
+[ "$compiled" = "$fortified" ] || fail "$fortified of $compiled sources compiled with -D_FORTIFY_SOURCE=2"
+libc=$(realpath "$(c++ -print-file-name=libc.so.6)")
+checkable=$(objdump -T "$libc" | awk '{print $NF}' | sed -n 's/^__\(.*\)_chk$/\1/p' | sort -u)
+[ -n "$checkable" ] || fail "no checked functions found in $libc"
+imports=$(objdump -T "$root/usr/lib/games/zelmora/zelmora" | awk '/\*UND\*/ {print $NF}' | sort -u)
+plain=$(grep -Fx -f <(printf '%s\n' "$checkable") <<<"$imports" | tr '\n' ' ' || true)
+checked=$(grep -Fx -f <(sed 's/.*/__&_chk/' <<<"$checkable") <<<"$imports" | tr '\n' ' ' || true)
+[ "$plain" = "memcpy memmove memset poll pread read " ] \
+  || fail "the game imports the checkable functions \"$plain\", not just memcpy, memmove, memset, poll, pread and read: review the lintian override"
+[ -z "$checked" ] || fail "the game imports the checked functions \"$checked\": review the lintian override"
 
 # Every tag lintian reports at error, warning, info or pedantic level fails;
 # an override in the package covers only what its comment explains.
