@@ -171,6 +171,8 @@ void QtFormHost::showModeless(Window w) {
     already->window().raise();
     return;
   }
+  // The new window takes the focus itself.
+  refocus_->stop();
   FormBase* created = open(w, false);
   QPointer<QWidget> window = &created->window();
   game_->FormLoad(w);
@@ -179,10 +181,7 @@ void QtFormHost::showModeless(Window w) {
 
 void QtFormHost::bringForward(const QString& startupId, const QString& activationToken) {
   if (ended_) return;
-  // A modal dialog or message box is on top of the game; else the game
-  // window opened last.
-  QWidget* top = QApplication::activeModalWidget();
-  if (!top) top = messageParent();
+  QWidget* top = topWindow();
   if (!top) return;
   // The window it belongs to comes back from the task bar with it.
   for (QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget()) {
@@ -214,17 +213,25 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   return ended_ ? declined : answer;
 }
 
+QWidget* QtFormHost::topWindow() const {
+  QWidget* top = QApplication::activeModalWidget();
+  return top ? top : messageParent();
+}
+
 void QtFormHost::refocusSoon() {
-  if (!ended_) refocus_->start();
+  if (ended_) return;
+  refocusTarget_ = topWindow();
+  refocus_->start();
 }
 
 void QtFormHost::refocus() {
-  if (ended_) return;
   // Modal windows are only ever closed by the player's own key or click, so
-  // the game is the application in use and may take the focus back.
-  QWidget* top = QApplication::activeModalWidget();
-  if (!top) top = messageParent();
-  if (!top || !top->isVisible()) return;
+  // the game is the application in use and may take the focus back; but a
+  // window of the game that has the focus already keeps it, and a window
+  // opened meanwhile takes it itself.
+  QWidget* top = topWindow();
+  if (ended_ || !top || top != refocusTarget_ || !top->isVisible()) return;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return;
   if (QWindow* handle = top->windowHandle()) handle->requestActivate();
   if (QWidget* focus = top->focusWidget(); focus && !focus->hasFocus()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -290,6 +297,7 @@ bool QtFormHost::openHelp(const std::string& path) {
     // It opens on the game window it was asked from, like the game's dialogs.
     PlaceCentred(*help_, dialogParent());
   }
+  refocus_->stop();
   help_->openContents(file.absoluteFilePath());
   help_->show();
   help_->raise();

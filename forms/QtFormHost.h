@@ -95,6 +95,8 @@ class QtFormHost final : public FormHost {
   // gone, above all when two close together.
   void refocusSoon();
   void refocus();
+  // A modal window or message box, else the game window opened last.
+  QWidget* topWindow() const;
   QWidget* dialogParent() const;
   QWidget* messageParent() const;
 
@@ -104,6 +106,7 @@ class QtFormHost final : public FormHost {
   std::vector<QEventLoop*> waits_;
   QPointer<HelpWindow> help_;
   std::unique_ptr<QTimer> refocus_;
+  QPointer<QWidget> refocusTarget_;
   bool ended_ = false;
   int exitCode_ = 0;
 };
