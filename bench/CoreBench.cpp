@@ -18,12 +18,14 @@ class DataFolder final : public Platform {
 
 void BM_Click(benchmark::State& state) {
   QuietHost host;
-  Board board;
-  board.Cells.fill(kBlue);
+  Module1 module;
+  MainFormLogic main(module, host);
+  main.Cells.Cells.fill(kBlue);
   int tile = 0;
   for (auto _ : state) {
-    board.FlipCell(tile, host);
-    benchmark::DoNotOptimize(board.IsComplete());
+    main.Cells.Flip(tile);
+    main.PaintBoard();
+    benchmark::DoNotOptimize(main.Cells.IsComplete());
     tile = (tile + 7) % kTileCount;
   }
 }

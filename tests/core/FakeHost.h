@@ -55,6 +55,8 @@ class FakeHost final : public FormHost {
   std::vector<ModalSeen> modals;
   std::vector<MessageBoxSeen> boxes;
   std::u16string applicationTitle;
+  // Every tile button or picture the game gave a picture, in order.
+  std::vector<ControlId> picturesSet;
   std::vector<std::string> helpOpened;
   // Whether the help file the game asks for is there to be shown.
   bool helpExists = true;
@@ -91,7 +93,10 @@ class FakeHost final : public FormHost {
   MsgResult messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) override;
   void setText(ControlId id, std::u16string_view text) override { touch(id).text = text; }
   void setTextColour(ControlId id, Rgb colour) override { touch(id).colour = colour; }
-  void setPicture(ControlId id, Picture picture) override { touch(id).picture = picture; }
+  void setPicture(ControlId id, Picture picture) override {
+    picturesSet.push_back(id);
+    touch(id).picture = picture;
+  }
   void setVisible(ControlId id, bool visible) override { touch(id).visible = visible; }
   void setEnabled(ControlId id, bool enabled) override { touch(id).enabled = enabled; }
   void setChecked(ControlId id, bool checked) override { touch(id).checked = checked; }

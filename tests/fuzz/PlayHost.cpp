@@ -41,9 +41,9 @@ constexpr int kMaxClickCount = 32767;
   std::abort();
 }
 
-// The host's share of each click (the game repaints 50 pictures for it) is
-// kept out of the fuzzer's coverage counting: it measures the game, and this
-// halves the cost of a click.
+// The host's share of each click (a picture for each tile button and overlay
+// image the click flipped) is kept out of the fuzzer's coverage counting: it
+// measures the game, not the host.
 #define ZELMORA_UNCOUNTED [[clang::no_sanitize("coverage")]]
 
 // Stops the process, so that libFuzzer reports the input, when the game breaks
