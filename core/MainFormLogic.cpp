@@ -6,6 +6,7 @@
 
 #include "ColourCycle.h"
 #include "Cp932.h"
+#include "Numbers.h"
 
 namespace zelmora {
 namespace {

@@ -7,6 +7,7 @@
 #include "ColourCycle.h"
 #include "Cp932.h"
 #include "GameFixture.h"
+#include "Numbers.h"
 
 namespace zelmora {
 namespace {

@@ -23,6 +23,8 @@
 #include "BuildSettings.h"
 #include "Game.h"
 #include "Module1.h"
+#include "Numbers.h"
+#include "Passwords.h"
 #include "PlayInput.h"
 
 namespace zelmora::fuzz {
