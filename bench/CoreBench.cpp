@@ -9,6 +9,7 @@
 namespace {
 
 using namespace zelmora;
+using testing::QuietHost;
 
 class DataFolder final : public Platform {
  public:

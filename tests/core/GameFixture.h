@@ -14,6 +14,7 @@
 #include "Game.h"
 #include "Module1.h"
 #include "StageFile.h"
+#include "Watchdog.h"
 
 namespace zelmora::testing {
 
@@ -61,13 +62,6 @@ class StandIn {
   std::filesystem::path path_;
   int socket_ = -1;
 };
-
-// Runs `work` on a thread of its own, so that a read that blocks fails the
-// test instead of hanging it. If `work` has not finished within `limit`,
-// `release` is called to unblock it and the result is false. `work` is
-// always waited for, so no thread outlives the test.
-bool FinishesInTime(const std::function<void()>& work, const std::function<void()>& release,
-                    std::chrono::seconds limit = std::chrono::seconds(20));
 
 class FakePlatform final : public Platform {
  public:

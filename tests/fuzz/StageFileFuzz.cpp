@@ -13,6 +13,7 @@
 namespace {
 
 using namespace zelmora;
+using testing::QuietHost;
 
 class FolderPlatform final : public Platform {
  public:
