@@ -1,4 +1,6 @@
-// Whole runs of play in both modes: clears, failures, scoring, retry and give-up.
+// The game window's logic: whole runs of play in both modes (clears,
+// failures, scoring, retry and give-up), its menu commands and how it paints
+// the board.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,35 +10,18 @@
 #include "Cp932.h"
 #include "GameFixture.h"
 #include "Numbers.h"
+#include "Run.h"
 
 namespace zelmora {
 namespace {
 
 using testing::DefaultStages;
-using testing::GameTest;
 using testing::MakeStage;
+using testing::Run;
 using testing::U16;
 
 const std::u16string kTooMany = u"おしいっ！!  クリック回数が多すぎます。";
 const std::u16string kIqResult = u"ＩＱ診断結果発表！！";
-
-class Run : public GameTest {
- protected:
-  // Replaces stage 1 and starts a run in the chosen mode.
-  void StartWith(const StageRecord& stage1, bool iq = false, int difficulty = 0, int points = 10) {
-    auto stages = DefaultStages();
-    stages[0] = stage1;
-    stages[0].Points = static_cast<std::int16_t>(points);
-    ASSERT_TRUE(Start(stages));
-    game.optionForm.Option1_Click(difficulty);
-    iq ? game.startForm.StartIqDiagnosis() : game.startForm.StartGame();
-  }
-  // Clicks `pairs` times twice on a tile, then the stage's solution.
-  void ClearWithExtraPairs(int pairs, int tile = 24) {
-    for (int k = 0; k < pairs; ++k) Click({tile, tile});
-    ClickSolution();
-  }
-};
 
 TEST_F(Run, GameModeStageOneToAClearAndTheNextStage) {
   ASSERT_TRUE(Start());
