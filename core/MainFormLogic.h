@@ -1,4 +1,4 @@
-// The game window's side of a run (the stage controller): loading a stage,
+// The game window's side of a run: loading a stage, painting the board,
 // counting clicks, clear or failure, scoring, retry, give-up, continuing by
 // password and the solution replay, and the window's menu commands.
 #pragma once
