@@ -30,8 +30,6 @@
 namespace zelmora::fuzz {
 namespace {
 
-// Control arrays have at most the 25 tiles.
-constexpr int kIndexCount = kTileCount;
 // A run's clicks, ticks and other actions together; keeps one input's time
 // bounded whatever its bursts ask for.
 constexpr int kMaxEvents = 40000;
@@ -226,7 +224,7 @@ class PlayHost final : public testing::FakeHost {
 
 ZELMORA_UNCOUNTED void PlayHost::touching(ControlId id) {
   Check(isOpen(id.window), "the game touches only windows that are open");
-  Check(id.index >= 0 && id.index < kIndexCount, "the game touches only controls that exist");
+  Check(Exists(id), "the game touches only controls that exist");
 }
 
 void PlayHost::textSet(ControlId id, std::u16string_view text) {

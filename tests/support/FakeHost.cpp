@@ -10,15 +10,19 @@ std::u16string ModalSeen::text(Control c, std::int16_t index) const {
 }
 
 ControlState& FakeHost::state(ControlId id) {
-  return controls_[static_cast<std::size_t>(id.window)][{id.control, id.index}];
+  if (!Exists(id)) throw std::out_of_range("no such control");
+  Controls& window = controls_[static_cast<std::size_t>(id.window)];
+  if (window.empty()) window.resize(kControlCount * kIndexCount);
+  return window[Slot(id)];
 }
 
 const ControlState& FakeHost::state(ControlId id) const {
   static const ControlState blank;
   const Controls& window = controls_[static_cast<std::size_t>(id.window)];
-  const auto it = window.find({id.control, id.index});
-  return it == window.end() ? blank : it->second;
+  return window.empty() || !Exists(id) ? blank : window[Slot(id)];
 }
+
+bool FakeHost::isOpen(Window w) const { return open.count(w) != 0; }
 
 ControlState& FakeHost::touch(ControlId id) {
   touching(id);
@@ -42,20 +46,20 @@ int FakeHost::countBoxes(std::u16string_view title) const {
 }
 
 void FakeHost::create(Window w) {
-  Controls& controls = controls_[static_cast<std::size_t>(w)];
-  controls.clear();
+  open.insert(w);
+  if (!keepsControls_) return;
+  controls_[static_cast<std::size_t>(w)].assign(kControlCount * kIndexCount, ControlState{});
   // The timers that run from the start, and the replay's overlay images,
   // hidden until it shows them.
-  if (w == Window::StartForm || w == Window::IQForm) controls[{Control::Timer2, 0}].timerRunning = true;
+  if (w == Window::StartForm || w == Window::IQForm) state({w, Control::Timer2, 0}).timerRunning = true;
   if (w == Window::MainForm) {
-    for (std::int16_t i = 0; i < kTileCount; ++i) controls[{Control::Image1, i}].visible = false;
+    for (std::int16_t i = 0; i < kTileCount; ++i) state({w, Control::Image1, i}).visible = false;
   }
-  open.insert(w);
 }
 
 void FakeHost::showModal(Window w) {
   if (ended() || isOpen(w)) return;
-  if (nesting_ > 20) throw std::runtime_error("modal windows nest without end");
+  if (nesting_ >= 20) throw std::runtime_error("modal windows nest without end");
   opening(w);
   ++nesting_;
   create(w);
@@ -81,8 +85,11 @@ void FakeHost::showModeless(Window w) {
 void FakeHost::loaded(Window w, bool modal) {
   if (!modal || !records_) return;
   ModalSeen seen{w, {}};
-  for (const auto& [key, value] : controls_[static_cast<std::size_t>(w)]) {
-    if (!value.text.empty()) seen.texts[key] = value.text;
+  const Controls& controls = controls_[static_cast<std::size_t>(w)];
+  for (std::size_t slot = 0; slot < controls.size(); ++slot) {
+    if (controls[slot].text.empty()) continue;
+    const auto control = static_cast<Control>(slot / kIndexCount);
+    seen.texts[{control, static_cast<std::int16_t>(slot % kIndexCount)}] = controls[slot].text;
   }
   modals.push_back(seen);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,7 +101,7 @@ class FakeHost : public FormHost {
   void showModal(Window w) final;
   void showModeless(Window w) final;
   void closeWindow(Window w) final { open.erase(w); }
-  bool isOpen(Window w) const final { return open.count(w) != 0; }
+  bool isOpen(Window w) const final;
   MsgResult messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) final;
   void setText(ControlId id, std::u16string_view text) final;
   void setTextColour(ControlId id, Rgb colour) final { touch(id).colour = colour; }
@@ -125,13 +126,20 @@ class FakeHost : public FormHost {
   virtual void passTime(std::chrono::milliseconds span);
   virtual bool helpFound(const std::string& path);
 
+  // Whether a window may have the control: arrays have at most the 25 tiles.
+  static bool Exists(ControlId id) { return id.index >= 0 && id.index < static_cast<int>(kIndexCount); }
+
   // False in a host that keeps no record of boxes, pictures and modal windows.
   bool records_ = true;
   // False in a host that forgets what it is told to show.
   bool keepsControls_ = true;
 
   // What is recorded or checked, at each moment of a window's life and at
-  // every change to a control.
+  // every change to a control: before a window is created; once it is open,
+  // before its Form_Load; after its Form_Load (by default a modal window's
+  // texts are kept in `modals`); after a modal window's loop; before every
+  // change to a control (by default one to a closed window is counted); after
+  // a text is set.
   virtual void opening(Window) {}
   virtual void created(Window, bool /*modal*/) {}
   virtual void loaded(Window w, bool modal);
@@ -140,7 +148,13 @@ class FakeHost : public FormHost {
   virtual void textSet(ControlId, std::u16string_view) {}
 
  private:
-  using Controls = std::map<std::pair<Control, std::int16_t>, ControlState>;
+  // A window's controls, element by element.
+  static constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::mnuVar) + 1;
+  static constexpr std::size_t kIndexCount = kTileCount;
+  using Controls = std::vector<ControlState>;
+  static std::size_t Slot(ControlId id) {
+    return static_cast<std::size_t>(id.control) * kIndexCount + static_cast<std::size_t>(id.index);
+  }
   ControlState& touch(ControlId id);
   // Creates window w with its controls as its layout sets them.
   void create(Window w);
