@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeHost.h"
+#include "FakePlatform.h"
 #include "Game.h"
 #include "Module1.h"
 #include "StageFile.h"
@@ -61,18 +62,6 @@ class StandIn {
   FileKind kind_;
   std::filesystem::path path_;
   int socket_ = -1;
-};
-
-class FakePlatform final : public Platform {
- public:
-  bool running = false;
-  std::string folder;
-  int folderAsked = 0;
-  bool AnotherInstanceRunning() override { return running; }
-  std::string ProgramFolder() override {
-    ++folderAsked;
-    return folder;
-  }
 };
 
 // A game of its own in a temporary program folder.

@@ -21,6 +21,7 @@
 
 #include "BuildSettings.h"
 #include "FakeHost.h"
+#include "FakePlatform.h"
 #include "Game.h"
 #include "Module1.h"
 #include "Numbers.h"
@@ -122,17 +123,6 @@ class StageFolder {
   std::string file_;
   std::optional<Bytes> current_;
   bool directory_ = false;
-};
-
-class FuzzPlatform final : public Platform {
- public:
-  FuzzPlatform(bool another, std::string folder) : another_(another), folder_(std::move(folder)) {}
-  bool AnotherInstanceRunning() override { return another_; }
-  std::string ProgramFolder() override { return folder_; }
-
- private:
-  bool another_;
-  std::string folder_;
 };
 
 // A modal window or a message box; boxes take the answer from a press.
@@ -767,7 +757,7 @@ PlayRecord Play(std::span<const std::uint8_t> input) {
     PlayHost host(reader, folder, record);
     Module1 module;
     Game game(module, host);
-    FuzzPlatform platform(reader.start().anotherInstance, folder.path());
+    testing::FakePlatform platform(reader.start().anotherInstance, folder.path());
     host.Play(game, module, platform);
   }
   folder.Put(std::nullopt);
