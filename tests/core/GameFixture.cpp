@@ -1,7 +1,7 @@
 #include "GameFixture.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -111,9 +111,7 @@ const char* StandIn::name() const {
 }
 
 void StandIn::release() const {
-  if (kind_ != FileKind::Fifo) return;
-  const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer >= 0) close(writer);
+  if (kind_ == FileKind::Fifo) OpenBothEnds(path_.string());
 }
 
 Session::Session() {

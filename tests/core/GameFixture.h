@@ -54,7 +54,7 @@ class StandIn {
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
   const char* name() const;
-  // Lets a reader that waits on it go on: a FIFO is opened for writing and
+  // Lets a reader that waits on it go on: a FIFO is opened at both ends and
   // closed again, so a reader blocked in open() wakes and finds no data.
   void release() const;
 
