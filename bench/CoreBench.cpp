@@ -2,6 +2,7 @@
 // that draws nothing, so only the rules and the file read are measured.
 #include <benchmark/benchmark.h>
 
+#include "FakePlatform.h"
 #include "Game.h"
 #include "Module1.h"
 #include "QuietHost.h"
@@ -9,21 +10,19 @@
 namespace {
 
 using namespace zelmora;
-
-class DataFolder final : public Platform {
- public:
-  bool AnotherInstanceRunning() override { return false; }
-  std::string ProgramFolder() override { return ZELMORA_DATA_DIR; }
-};
+using testing::FakePlatform;
+using testing::QuietHost;
 
 void BM_Click(benchmark::State& state) {
   QuietHost host;
-  Board board;
-  board.Cells.fill(kBlue);
+  Module1 module;
+  MainFormLogic main(module, host);
+  main.Cells.Cells.fill(kBlue);
   int tile = 0;
   for (auto _ : state) {
-    board.FlipCell(tile, host);
-    benchmark::DoNotOptimize(board.IsComplete());
+    main.Cells.Flip(tile);
+    main.PaintBoard();
+    benchmark::DoNotOptimize(main.Cells.IsComplete());
     tile = (tile + 7) % kTileCount;
   }
 }
@@ -31,7 +30,7 @@ BENCHMARK(BM_Click);
 
 void BM_LoadStage(benchmark::State& state) {
   QuietHost host;
-  DataFolder platform;
+  FakePlatform platform(false, ZELMORA_DATA_DIR);
   Module1 module;
   Game game(module, host);
   host.game = &game;
@@ -47,7 +46,7 @@ BENCHMARK(BM_LoadStage);
 void BM_Startup(benchmark::State& state) {
   for (auto _ : state) {
     QuietHost host;
-    DataFolder platform;
+    FakePlatform platform(false, ZELMORA_DATA_DIR);
     Module1 module;
     benchmark::DoNotOptimize(module.Main(host, platform));
   }

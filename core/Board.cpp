@@ -17,28 +17,11 @@ void Board::Flip(int i) {
   if (column < kBoardSide - 1) flip(i + kBoardSide);
 }
 
-void Board::FlipCell(int i, FormHost& host) {
-  if (!IsTile(i)) return;
-  Flip(i);
-  Repaint(host);
-}
-
 bool Board::IsComplete() const {
   for (int i = 0; i < kTileCount; ++i) {
     if (Cells[static_cast<std::size_t>(i)] == kRed) return false;
   }
   return true;
-}
-
-void Board::Repaint(FormHost& host) const {
-  for (int i = 0; i < kTileCount; ++i) {
-    const auto value = Cells[static_cast<std::size_t>(i)];
-    if (value != kBlue && value != kRed) continue;
-    const Picture picture = value == kBlue ? Picture::Blue : Picture::Red;
-    const auto index = static_cast<std::int16_t>(i);
-    host.setPicture({Window::MainForm, Control::Command1, index}, picture);
-    host.setPicture({Window::MainForm, Control::Image1, index}, picture);
-  }
 }
 
 }  // namespace zelmora

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FormHost.h"
-
 namespace zelmora {
 
 inline constexpr std::int16_t kBlue = -1;
@@ -30,15 +28,10 @@ class Board {
   std::int16_t& operator[](std::size_t i) { return Cells[i]; }
   std::int16_t operator[](std::size_t i) const { return Cells[i]; }
 
-  // Flips tile i and each orthogonal neighbour that lies on the board; draws
-  // nothing. A flip is the 16-bit complement, so blue and red swap.
+  // Flips tile i and each orthogonal neighbour that lies on the board. A flip
+  // is the 16-bit complement, so blue and red swap.
   void Flip(int i);
-  // Flip, then Repaint.
-  void FlipCell(int i, FormHost& host);
   bool IsComplete() const;
-  // Gives tile button and overlay image of every blue or red tile its picture;
-  // any other value (only a malformed stage file has one) is left as it is.
-  void Repaint(FormHost& host) const;
 };
 
 }  // namespace zelmora

@@ -1,6 +1,7 @@
 #include "IQFormLogic.h"
 
 #include "ColourCycle.h"
+#include "Numbers.h"
 
 namespace zelmora {
 

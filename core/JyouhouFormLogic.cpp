@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Numbers.h"
+
 namespace zelmora {
 
 void JyouhouFormLogic::Form_Load() {
@@ -11,8 +13,8 @@ void JyouhouFormLogic::Form_Load() {
   host_.setText(Id(Control::Label2), Decimal(r.MinCount));
   host_.setText(Id(Control::Label3), m_.IqMode ? std::u16string(u"∞")
                                                : Decimal(static_cast<long>(ClickLimit(r.MinCount, m_.ClearFactor))));
-  // The password that leads to this stage; StageNo was checked to be 1..36
-  // when the record was read.
+  // The password that leads to this stage; StageNo was checked to lie in
+  // kStageNoRange when the record was read.
   host_.setText(Id(Control::Label5), m_.Passwords[static_cast<std::size_t>(r.StageNo - 1)]);
 }
 

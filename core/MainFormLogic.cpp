@@ -6,6 +6,7 @@
 
 #include "ColourCycle.h"
 #include "Cp932.h"
+#include "Numbers.h"
 
 namespace zelmora {
 namespace {
@@ -67,9 +68,28 @@ void MainFormLogic::ShowTiles(bool tiles) {
   }
 }
 
+void MainFormLogic::Paint(ControlId id, Picture picture) {
+  auto& shown = (id.control == Control::Image1 ? shownOverlays_ : shownTiles_)[static_cast<std::size_t>(id.index)];
+  if (shown == picture) return;
+  shown = picture;
+  host_.setPicture(id, picture);
+}
+
+void MainFormLogic::PaintBoard() {
+  for (int i = 0; i < kTileCount; ++i) {
+    const auto value = Cells[static_cast<std::size_t>(i)];
+    if (value != kBlue && value != kRed) continue;
+    const Picture picture = value == kBlue ? Picture::Blue : Picture::Red;
+    Paint(Tile(i), picture);
+    Paint(Overlay(i), picture);
+  }
+}
+
 void MainFormLogic::Form_Load() {
   ++session_;
   Cells = Board{};
+  shownTiles_ = {};
+  shownOverlays_ = {};
   ClickCount = 0;
   StagePoints = 0;
   // Visible beneath the first stage information dialog.
@@ -88,7 +108,7 @@ void MainFormLogic::Form_Load() {
 
 bool MainFormLogic::LoadStage() {
   for (int i = 0; i < kTileCount; ++i) {
-    host_.setPicture(Tile(i), Picture::Blue);
+    Paint(Tile(i), Picture::Blue);
     Cells[static_cast<std::size_t>(i)] = kBlue;
   }
   if (!m_.ReadStage(host_, m_.CurrentStage)) return false;
@@ -96,7 +116,7 @@ bool MainFormLogic::LoadStage() {
   for (int i = 0; i < kTileCount; ++i) {
     Cells[static_cast<std::size_t>(i)] = m_.StageRec.Cells[static_cast<std::size_t>(i)];
   }
-  Cells.Repaint(host_);
+  PaintBoard();
   host_.setText(Id(Control::Label1), (m_.IqMode ? u"IQ挑戦中：" : u"ステージ：") + Decimal(m_.CurrentStage));
   ClickCount = 0;
   host_.setText(Id(Control::Label2), u"0");
@@ -107,7 +127,8 @@ bool MainFormLogic::LoadStage() {
 
 void MainFormLogic::Command1_Click(int index) {
   if (!IsTile(index)) return;
-  Cells.FlipCell(index, host_);
+  Cells.Flip(index);
+  PaintBoard();
   ClickCount = Sat16(ClickCount + 1);
   host_.setText(Id(Control::Label2), Decimal(ClickCount));
   if (!Cells.IsComplete()) return;
@@ -198,7 +219,7 @@ void MainFormLogic::ShowSolution() {
   const int moves = m_.StageRec.MinCount;
   for (int k = 0; k < moves; ++k) {
     const int j = m_.StageRec.Solution[static_cast<std::size_t>(k)];
-    host_.setPicture(Overlay(j), Picture::Purple);
+    Paint(Overlay(j), Picture::Purple);
     if (!m_.WaitSeconds(host_, 1.0f, stillOpen)) {
       m_.SolutionMode = false;
       return;

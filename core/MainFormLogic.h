@@ -1,9 +1,11 @@
-// The game window's side of a run (the stage controller): loading a stage,
+// The game window's side of a run: loading a stage, painting the board,
 // counting clicks, clear or failure, scoring, retry, give-up, continuing by
 // password and the solution replay, and the window's menu commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "Board.h"
 #include "FormLogic.h"
@@ -39,6 +41,11 @@ class MainFormLogic : public FormLogic {
   // Asks for a password and loads the stage it chose, if any.
   void Continue();
 
+  // Shows every blue or red cell on its tile button and overlay image; a cell
+  // of any other value (only a malformed stage file has one) leaves its tile
+  // as it is.
+  void PaintBoard();
+
  private:
   // Tile buttons for play, or the overlay images the replay shows instead.
   void ShowTiles(bool tiles);
@@ -49,7 +56,15 @@ class MainFormLogic : public FormLogic {
   // True while the game window opened by the latest Form_Load is still open.
   bool StillOpen(unsigned session) const;
 
+  // Gives a tile button or overlay image its picture unless it shows it
+  // already: a click repaints only the tiles it flipped.
+  void Paint(ControlId id, Picture picture);
+
   unsigned session_ = 0;
+  // What the tile buttons and overlay images of the open game window show;
+  // empty until painted.
+  std::array<std::optional<Picture>, kTileCount> shownTiles_{};
+  std::array<std::optional<Picture>, kTileCount> shownOverlays_{};
 };
 
 }  // namespace zelmora

@@ -1,8 +1,7 @@
 #include "Module1.h"
 
-#include <cmath>
-
 #include "Cp932.h"
+#include "Numbers.h"
 
 namespace zelmora {
 namespace {
@@ -33,13 +32,14 @@ std::u16string StageFileProblem(const std::string& path, int n, const ReadResult
   if (error == ReadError::NotAFile) return text + u"は読み込めるファイルではありません" + WhatItIs(read.kind) + u"。";
   text += u"が壊れています。\n";
   if (error == ReadError::Short) return text + u"35 ステージ分のデータがありません（" + stage + u"が読めません）。";
+  const auto range = [](FieldRange r) { return Decimal(r.low) + u"～" + Decimal(r.high) + u" の範囲"; };
   switch (fault) {
     case RecordFault::StageNo:
-      return text + stage + u"のステージ番号が 1～36 の範囲にありません。";
+      return text + stage + u"のステージ番号が " + range(kStageNoRange) + u"にありません。";
     case RecordFault::MinCount:
-      return text + stage + u"の最小カウントが 0～26 の範囲にありません。";
+      return text + stage + u"の最小カウントが " + range(kMinCountRange) + u"にありません。";
     case RecordFault::Solution:
-      return text + stage + u"の解答に 0～24 の範囲にないタイル番号があります。";
+      return text + stage + u"の解答に " + range(kSolutionTileRange) + u"にないタイル番号があります。";
     case RecordFault::None:
       break;
   }
@@ -47,22 +47,6 @@ std::u16string StageFileProblem(const std::string& path, int n, const ReadResult
 }
 
 }  // namespace
-
-std::u16string Decimal(long value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-float ClickLimit(std::int16_t minCount, float clearFactor) {
-  return std::floor(static_cast<float>(minCount) * clearFactor);
-}
-
-std::u16string_view TrimSpaces(std::u16string_view text) {
-  const auto first = text.find_first_not_of(u' ');
-  if (first == std::u16string_view::npos) return {};
-  const auto last = text.find_last_not_of(u' ');
-  return text.substr(first, last - first + 1);
-}
 
 Module1::Module1() { Passwords.fill(FitPassword(u"")); }
 

@@ -5,49 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "FormHost.h"
+#include "Passwords.h"
+#include "Platform.h"
 #include "StageFile.h"
 
 namespace zelmora {
-
-// What start-up needs of the operating system, kept apart so tests need no
-// real lock and no real program folder.
-class Platform {
- public:
-  virtual ~Platform() = default;
-  // True when another copy of the game holds the single-instance lock;
-  // otherwise this process takes it.
-  virtual bool AnotherInstanceRunning() = 0;
-  // The folder of the program's own executable.
-  virtual std::string ProgramFolder() = 0;
-};
-
-// Counters are 16-bit; they stop at their limits instead of wrapping.
-constexpr std::int16_t Sat16(long value) {
-  if (value > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
-  if (value < std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
-  return static_cast<std::int16_t>(value);
-}
-
-std::u16string Decimal(long value);
-
-// Int(minCount x clearFactor), worked out in 32-bit floating point: the most
-// clicks a clear in game mode may take.
-float ClickLimit(std::int16_t minCount, float clearFactor);
-
-// Passwords[0], shown as the password of stage 1; typing it leads there.
-inline constexpr std::u16string_view kNoPassword = u"なし";
-// The entry of Passwords that opens the stage select: the one shown after the
-// last stage.
-inline constexpr std::size_t kSelectPassword = kStageCount;
-
-// Removes leading and trailing spaces (and nothing else): typed passwords and
-// the table's entries are compared trimmed.
-std::u16string_view TrimSpaces(std::u16string_view text);
 
 class Module1 {
  public:

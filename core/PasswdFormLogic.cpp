@@ -1,6 +1,7 @@
 #include "PasswdFormLogic.h"
 
 #include "BuildSettings.h"
+#include "Passwords.h"
 
 namespace zelmora {
 

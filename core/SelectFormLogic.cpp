@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Numbers.h"
+
 namespace zelmora {
 
 void SelectFormLogic::Form_Load() {

@@ -121,11 +121,10 @@ ReadResult ReadStageRecord(const std::string& path, int n) {
 }
 
 RecordFault CheckStageRecord(const StageRecord& record) {
-  if (record.StageNo < 1 || record.StageNo > 36) return RecordFault::StageNo;
-  if (record.MinCount < 0 || record.MinCount > 26) return RecordFault::MinCount;
+  if (!kStageNoRange.holds(record.StageNo)) return RecordFault::StageNo;
+  if (!kMinCountRange.holds(record.MinCount)) return RecordFault::MinCount;
   for (int k = 0; k < record.MinCount; ++k) {
-    const auto j = record.Solution[static_cast<std::size_t>(k)];
-    if (j < 0 || j > 24) return RecordFault::Solution;
+    if (!kSolutionTileRange.holds(record.Solution[static_cast<std::size_t>(k)])) return RecordFault::Solution;
   }
   return RecordFault::None;
 }

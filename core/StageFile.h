@@ -63,8 +63,20 @@ struct ReadResult {
 // regular file is opened for reading, and never in a way that can block.
 ReadResult ReadStageRecord(const std::string& path, int n);
 
-// What the game relies on for safety in a record it has read.
+// What the game relies on for safety in a record it has read: each field
+// within its range.
 enum class RecordFault { None, StageNo, MinCount, Solution };
 RecordFault CheckStageRecord(const StageRecord& record);
+
+struct FieldRange {
+  std::int16_t low;
+  std::int16_t high;
+  constexpr bool holds(int value) const { return value >= low && value <= high; }
+};
+inline constexpr FieldRange kStageNoRange{1, 36};
+// At most the 26 entries of Solution are moves.
+inline constexpr FieldRange kMinCountRange{0, 26};
+// Each move of the solution is one of the 25 tiles.
+inline constexpr FieldRange kSolutionTileRange{0, 24};
 
 }  // namespace zelmora

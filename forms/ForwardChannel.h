@@ -1,6 +1,6 @@
 // The small channel beside the single-instance lock: a second start of the
-// game asks the running one, through it, to come forward, and then ends as
-// before. It is a Unix socket in the user's own runtime folder, so no other
+// game asks the running one, through it, to come forward, and then ends
+// silently. It is a Unix socket in the user's own runtime folder, so no other
 // user can reach it or stand in for the game; plain system calls, so that
 // the game loads no network library for it.
 #pragma once

@@ -86,8 +86,8 @@ void GameStyle::drawControl(ControlElement element, const QStyleOption* option, 
                             const QWidget* widget) const {
   QProxyStyle::drawControl(element, option, painter, widget);
   if (element == CE_PushButton && Focused(option)) {
-    // A dark edge and a line inside it, as the default button of a dialog
-    // is marked on the desktops the game was drawn for.
+    // A focused button: a one-pixel edge in its text colour, and the same
+    // outline again 3 pixels inside it.
     const QColor ink = option->palette.color(QPalette::ButtonText);
     DrawOutline(*painter, option->rect, ink);
     DrawOutline(*painter, option->rect.adjusted(3, 3, -3, -3), ink);

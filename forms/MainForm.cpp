@@ -1,4 +1,4 @@
-// Layout of the game window. Every event is handed to the stage controller;
+// Layout of the game window. Every event is handed to MainFormLogic;
 // the buttons only show the board it keeps.
 #include "MainForm.h"
 

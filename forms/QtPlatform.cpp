@@ -79,7 +79,7 @@ QtPlatform::QtPlatform(const QString& lockPath, const QString& programFolder)
 
 bool QtPlatform::AnotherInstanceRunning() {
   if (LockHeldElsewhere()) {
-    // This start still ends silently; the running game comes forward.
+    // This start ends without a window or a message; the running game comes forward.
     forward_.ask();
     return true;
   }

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "ForwardChannel.h"
-#include "Module1.h"
+#include "Platform.h"
 
 namespace zelmora::forms {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "Module1.h"
+#include "Passwords.h"
 #include "StageRules.h"
 
 namespace zelmora {

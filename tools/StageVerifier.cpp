@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Module1.h"
+#include "Passwords.h"
 #include "StageFile.h"
 #include "StageRules.h"
 

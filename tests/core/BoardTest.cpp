@@ -4,12 +4,9 @@
 #include <set>
 
 #include "Board.h"
-#include "FakeHost.h"
 
 namespace zelmora {
 namespace {
-
-using testing::FakeHost;
 
 Board AllBlue() {
   Board b;
@@ -58,9 +55,8 @@ TEST(Board, EachTileFlipsItselfAndItsOrthogonalNeighbours) {
 }
 
 TEST(Board, TileZeroOnAllBlueTurnsZeroOneAndFiveRed) {
-  FakeHost host;
   Board b = AllBlue();
-  b.FlipCell(0, host);
+  b.Flip(0);
   EXPECT_EQ(RedTiles(b), (std::set<int>{0, 1, 5}));
 }
 
@@ -75,19 +71,6 @@ TEST(Board, ClickingATileTwiceRestoresTheBoard) {
   }
 }
 
-TEST(Board, FlipRepaintsEveryTileButtonAndOverlay) {
-  FakeHost host;
-  host.open.insert(Window::MainForm);
-  Board b = AllBlue();
-  b.FlipCell(12, host);
-  for (int i = 0; i < kTileCount; ++i) {
-    const auto index = static_cast<std::int16_t>(i);
-    const Picture expected = RedTiles(b).count(i) ? Picture::Red : Picture::Blue;
-    EXPECT_EQ(host.state({Window::MainForm, Control::Command1, index}).picture, expected) << i;
-    EXPECT_EQ(host.state({Window::MainForm, Control::Image1, index}).picture, expected) << i;
-  }
-}
-
 TEST(Board, CompleteOnlyWhenNoTileIsRed) {
   Board b = AllBlue();
   EXPECT_TRUE(b.IsComplete());
@@ -98,18 +81,6 @@ TEST(Board, CompleteOnlyWhenNoTileIsRed) {
   }
   b.Cells[25] = kRed;
   EXPECT_TRUE(b.IsComplete()) << "the unused entry does not count";
-}
-
-TEST(Board, OddTileValueIsNeitherRedNorRepainted) {
-  FakeHost host;
-  host.open.insert(Window::MainForm);
-  Board b = AllBlue();
-  b.Cells[7] = 5;
-  EXPECT_TRUE(b.IsComplete());
-  b.Repaint(host);
-  EXPECT_FALSE(host.state({Window::MainForm, Control::Command1, 7}).picture.has_value());
-  EXPECT_FALSE(host.state({Window::MainForm, Control::Image1, 7}).picture.has_value());
-  EXPECT_EQ(host.state({Window::MainForm, Control::Command1, 6}).picture, Picture::Blue);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #include "GameFixture.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <stdexcept>
-#include <thread>
 
 #include "Board.h"
 
@@ -113,21 +111,7 @@ const char* StandIn::name() const {
 }
 
 void StandIn::release() const {
-  if (kind_ != FileKind::Fifo) return;
-  const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer >= 0) close(writer);
-}
-
-bool FinishesInTime(const std::function<void()>& work, const std::function<void()>& release,
-                    std::chrono::seconds limit) {
-  std::packaged_task<void()> task(work);
-  std::future<void> done = task.get_future();
-  std::thread runner(std::move(task));
-  const bool inTime = done.wait_for(limit) == std::future_status::ready;
-  if (!inTime) release();
-  runner.join();
-  done.get();
-  return inTime;
+  if (kind_ == FileKind::Fifo) OpenBothEnds(path_.string());
 }
 
 Session::Session() {

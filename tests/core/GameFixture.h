@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "FakeHost.h"
+#include "FakePlatform.h"
 #include "Game.h"
 #include "Module1.h"
 #include "StageFile.h"
+#include "Watchdog.h"
 
 namespace zelmora::testing {
 
@@ -52,7 +54,7 @@ class StandIn {
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
   const char* name() const;
-  // Lets a reader that waits on it go on: a FIFO is opened for writing and
+  // Lets a reader that waits on it go on: a FIFO is opened at both ends and
   // closed again, so a reader blocked in open() wakes and finds no data.
   void release() const;
 
@@ -60,25 +62,6 @@ class StandIn {
   FileKind kind_;
   std::filesystem::path path_;
   int socket_ = -1;
-};
-
-// Runs `work` on a thread of its own, so that a read that blocks fails the
-// test instead of hanging it. If `work` has not finished within `limit`,
-// `release` is called to unblock it and the result is false. `work` is
-// always waited for, so no thread outlives the test.
-bool FinishesInTime(const std::function<void()>& work, const std::function<void()>& release,
-                    std::chrono::seconds limit = std::chrono::seconds(20));
-
-class FakePlatform final : public Platform {
- public:
-  bool running = false;
-  std::string folder;
-  int folderAsked = 0;
-  bool AnotherInstanceRunning() override { return running; }
-  std::string ProgramFolder() override {
-    ++folderAsked;
-    return folder;
-  }
 };
 
 // A game of its own in a temporary program folder.

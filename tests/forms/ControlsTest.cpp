@@ -1,6 +1,10 @@
 // What single controls show when the game fills them: the click counter at
 // any count, the stage-select list as it drops down, and message boxes.
 #include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,6 +19,10 @@
 #include "TestSupport.h"
 
 namespace zelmora::forms::test {
+
+const char* MessageName(const GameMessage& m);
+void PrintTo(const GameMessage& m, std::ostream* os);
+
 namespace {
 
 // The box around the pixels of `image` inside `area` that are nearer to the
@@ -132,8 +140,33 @@ TEST_P(MessageBoxes, AreWideEnoughForTheirTitleAndCentreTheirText) {
   EXPECT_TRUE(script.finished());
 }
 
-
-INSTANTIATE_TEST_SUITE_P(OfTheGame, MessageBoxes, testing::ValuesIn(kGameMessages));
+INSTANTIATE_TEST_SUITE_P(OfTheGame, MessageBoxes, testing::ValuesIn(kGameMessages),
+                         [](const testing::TestParamInfo<GameMessage>& param) {
+                           // A box not named yet is named by its place in the table.
+                           const char* name = MessageName(param.param);
+                           return name != nullptr ? std::string(name) : "Message" + std::to_string(param.index);
+                         });
 
 }  // namespace
+
+// The box's name in the test list, so the list reads the same at every run.
+const char* MessageName(const GameMessage& m) {
+  static const std::map<std::u16string_view, const char*> kNames = {
+      {u"見つかりません。", "PasswordNotFound"},
+      {u"ＩＱ診断結果発表！！", "IqResult"},
+      {u"ちゃんと入力しろよっ！！", "NothingTyped"},
+      {u"終了しますか？", "Quit"},
+      {u"本当にギブアップしますか？", "GiveUp"},
+      {u"おしいっ！!  クリック回数が多すぎます。", "TooManyClicks"},
+      {u"おめでとう！！ 全てのステージをクリアしました。！！", "AllStagesCleared"},
+  };
+  const auto it = kNames.find(m.text);
+  return it != kNames.end() ? it->second : nullptr;
+}
+
+void PrintTo(const GameMessage& m, std::ostream* os) {
+  const char* name = MessageName(m);
+  *os << (name != nullptr ? name : "a box not named in the test list");
+}
+
 }  // namespace zelmora::forms::test

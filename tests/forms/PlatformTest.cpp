@@ -8,11 +8,9 @@
 
 #include <chrono>
 #include <functional>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -26,29 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Watchdog.h"
 
 namespace zelmora::forms::test {
 namespace {
-
-// Runs `work` on a thread of its own so that a check that blocks on a FIFO
-// fails the test instead of hanging it: after a generous bound the FIFO is
-// opened at both ends, which lets a reader or writer blocked in open() go on.
-bool FinishesInTime(const std::function<void()>& work, const QString& fifo) {
-  std::packaged_task<void()> task(work);
-  std::future<void> done = task.get_future();
-  std::thread runner(std::move(task));
-  const bool inTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-  // A check that opens the FIFO more than once needs letting go each time.
-  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-    const QByteArray name = QFile::encodeName(fifo);
-    const int reader = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int writer = open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) close(writer);
-    if (reader >= 0) close(reader);
-  }
-  runner.join();
-  return inTime;
-}
 
 TEST(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
   QTemporaryDir dir;
@@ -231,7 +210,9 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
     const std::shared_ptr<void> scene = c.scene(dir, lock);
     QtPlatform next(lock, top.path());
     bool refused = !c.refused;
-    EXPECT_TRUE(FinishesInTime([&] { refused = next.AnotherInstanceRunning(); }, lock)) << "the lock check waited";
+    const auto release = [&] { zelmora::testing::OpenBothEnds(QFile::encodeName(lock).toStdString()); };
+    EXPECT_TRUE(zelmora::testing::FinishesInTime([&] { refused = next.AnotherInstanceRunning(); }, release))
+        << "the lock check waited";
     EXPECT_EQ(refused, c.refused);
     if (c.taken) {
       EXPECT_EQ(HeldByThisProcess(lock), *c.taken);

@@ -1,10 +1,9 @@
-// The play fuzzer's window host. It does what the Qt host does where the rules
-// can tell (windows open and close, modal windows run a loop of their own, a
-// player's frame close of the last window ends the program, nothing is shown
-// once the program has ended) and hands the input's actions to whichever
-// window a player could reach at that moment: the top modal window or message
-// box, else the one open main window. Timers fire in any open window, as they
-// do in a modal loop. After every action it checks the rules below.
+// The play fuzzer's window host: the shared fake host (tests/support), which
+// does what the Qt host does where the rules can tell, in its checking mode.
+// It hands the input's actions to whichever window a player could reach at
+// that moment: the top modal window or message box, else the one open main
+// window. Timers fire in any open window, as they do in a modal loop. After
+// every action it checks the rules below.
 #include "PlayHost.h"
 
 #include <algorithm>
@@ -21,16 +20,17 @@
 #include <unistd.h>
 
 #include "BuildSettings.h"
+#include "FakeHost.h"
+#include "FakePlatform.h"
 #include "Game.h"
 #include "Module1.h"
+#include "Numbers.h"
+#include "Passwords.h"
 #include "PlayInput.h"
 
 namespace zelmora::fuzz {
 namespace {
 
-constexpr int kControlCount = static_cast<int>(Control::mnuVar) + 1;
-// Control arrays have at most the 25 tiles.
-constexpr int kIndexCount = kTileCount;
 // A run's clicks, ticks and other actions together; keeps one input's time
 // bounded whatever its bursts ask for.
 constexpr int kMaxEvents = 40000;
@@ -41,9 +41,9 @@ constexpr int kMaxClickCount = 32767;
   std::abort();
 }
 
-// The host's share of each click (the game repaints 50 pictures for it) is
-// kept out of the fuzzer's coverage counting: it measures the game, and this
-// halves the cost of a click.
+// The checks this host makes at every change to a control are kept out of the
+// fuzzer's coverage counting, as the shared host is (tests/support): the
+// fuzzer measures the game, not the host.
 #define ZELMORA_UNCOUNTED [[clang::no_sanitize("coverage")]]
 
 // Stops the process, so that libFuzzer reports the input, when the game breaks
@@ -125,25 +125,6 @@ class StageFolder {
   bool directory_ = false;
 };
 
-class FuzzPlatform final : public Platform {
- public:
-  FuzzPlatform(bool another, std::string folder) : another_(another), folder_(std::move(folder)) {}
-  bool AnotherInstanceRunning() override { return another_; }
-  std::string ProgramFolder() override { return folder_; }
-
- private:
-  bool another_;
-  std::string folder_;
-};
-
-// Small, so that a window is created cheaply; the texts are kept apart.
-struct ControlState {
-  bool visible = true;
-  bool enabled = true;
-  bool running = false;
-  std::optional<Picture> picture;
-};
-
 // A modal window or a message box; boxes take the answer from a press.
 struct Layer {
   bool box = false;
@@ -152,58 +133,49 @@ struct Layer {
   std::optional<MsgResult> answer;
 };
 
-class PlayHost final : public FormHost {
+// The shared fake host in its checking mode: the player is the input, and
+// the game's rules are checked at each step.
+class PlayHost final : public testing::FakeHost {
  public:
+  // The input's actions, not the scripted ones of the core tests.
+  using Action = fuzz::Action;
+
   PlayHost(Reader& input, StageFolder& folder, PlayRecord& record)
-      : input_(input), folder_(folder), record_(record), initial_(folder.current()) {}
-
-  void Play(Game& game, Module1& module, Platform& platform);
-
-  void showModal(Window w) override;
-  void showModeless(Window w) override;
-  void closeWindow(Window w) override { open_[Slot(w)] = false; }
-  ZELMORA_UNCOUNTED bool isOpen(Window w) const override { return open_[Slot(w)]; }
-  MsgResult messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) override;
-  void setText(ControlId id, std::u16string_view text) override;
-  void setTextColour(ControlId id, Rgb) override { Touch(id); }
-  ZELMORA_UNCOUNTED void setPicture(ControlId id, Picture picture) override { Touch(id).picture = picture; }
-  void setVisible(ControlId id, bool visible) override { Touch(id).visible = visible; }
-  void setEnabled(ControlId id, bool enabled) override { Touch(id).enabled = enabled; }
-  void setChecked(ControlId id, bool) override { Touch(id); }
-  void setItems(ControlId id, const std::vector<std::u16string>& items) override {
-    Touch(id);
-    if (id.window == Window::SelectForm && id.control == Control::combo1) items_ = items;
+      : input_(input), folder_(folder), record_(record), initial_(folder.current()) {
+    records_ = false;
   }
-  void setTimerRunning(ControlId id, bool running) override { Touch(id).running = running; }
-  void waitEvents(std::chrono::milliseconds span) override;
-  void setApplicationTitle(std::u16string_view) override {}
+
+  void Play(Game& g, Module1& module, Platform& platform);
+
+ protected:
+  void play(Window w) override;
+  MsgResult answer(std::u16string_view text, std::u16string_view title, MsgButtons buttons) override;
+  void passTime(std::chrono::milliseconds span) override;
   // The help file is there every other time it is asked for.
-  bool openHelp(const std::string&) override { return (helpAsked_++ % 2) == 0; }
-  void endProgram(int exitCode) override {
-    if (!ended_) exitCode_ = exitCode;
-    ended_ = true;
-  }
+  bool helpFound(const std::string&) override { return (helpAsked_++ % 2) == 0; }
+  void opening(Window) override { CheckAlways(); }
+  void created(Window w, bool modal) override;
+  void loaded(Window w, bool modal) override;
+  void closedModal(Window) override { layers_.pop_back(); }
+  void touching(ControlId id) override;
+  void textSet(ControlId id, std::u16string_view text) override;
 
  private:
-  ZELMORA_UNCOUNTED static std::size_t Slot(Window w) { return static_cast<std::size_t>(w); }
-  ZELMORA_UNCOUNTED static std::size_t Key(Window w, Control c, int index) {
-    return (Slot(w) * kControlCount + static_cast<std::size_t>(c)) * kIndexCount + static_cast<std::size_t>(index);
+  ZELMORA_UNCOUNTED const testing::ControlState& State(Window w, Control c, int index = 0) const {
+    return state({w, c, static_cast<std::int16_t>(index)});
   }
-  ZELMORA_UNCOUNTED ControlState& State(Window w, Control c, int index = 0) { return controls_[Key(w, c, index)]; }
   // The text of a single control (not of an element of a control array).
-  std::u16string& Text(Window w, Control c) { return texts_[Slot(w) * kControlCount + static_cast<std::size_t>(c)]; }
-  ZELMORA_UNCOUNTED ControlState& Touch(ControlId id);
-  bool Usable(Window w, Control c, int index = 0) {
-    const ControlState& s = State(w, c, index);
+  const std::u16string& Text(Window w, Control c) const { return State(w, c).text; }
+  bool Usable(Window w, Control c, int index = 0) const {
+    const testing::ControlState& s = State(w, c, index);
     return s.visible && s.enabled;
   }
-  bool MenuItemUsable(Window w, Control menu, Control item) {
+  bool MenuItemUsable(Window w, Control menu, Control item) const {
     return State(w, menu).enabled && State(w, item).enabled;
   }
 
-  // Creates window w with the controls as its layout sets them.
-  void Create(Window w);
-  // The player closes w through its frame.
+  // The player closes w through its frame; closing the last window ends the
+  // program.
   void PlayerCloses(Window w);
   std::optional<Action> NextAction();
   const Layer* Top() const;
@@ -232,64 +204,58 @@ class PlayHost final : public FormHost {
   StageFolder& folder_;
   PlayRecord& record_;
   const std::optional<Bytes> initial_;
-  Game* game_ = nullptr;
   Module1* m_ = nullptr;
-  std::chrono::steady_clock::time_point now_{};
-  std::array<bool, kWindowCount> open_{};
-  // Kept from run to run, as allocating them afresh costs more than a short
-  // run; a window's part is set afresh when the window is created, and only
-  // open windows are read.
-  static inline std::vector<ControlState> controls_ =
-      std::vector<ControlState>(kWindowCount * kControlCount * kIndexCount);
-  static inline std::vector<std::u16string> texts_ = std::vector<std::u16string>(kWindowCount * kControlCount);
-  // The list of the stage select.
-  std::vector<std::u16string> items_;
   std::vector<Layer> layers_;
   // Game handlers running; 0 while the player is between actions.
   int busy_ = 0;
   int events_ = 0;
   int helpAsked_ = 0;
-  bool ended_ = false;
-  int exitCode_ = 0;
 };
 
-ZELMORA_UNCOUNTED ControlState& PlayHost::Touch(ControlId id) {
+ZELMORA_UNCOUNTED void PlayHost::touching(ControlId id) {
   Check(isOpen(id.window), "the game touches only windows that are open");
-  Check(id.index >= 0 && id.index < kIndexCount, "the game touches only controls that exist");
-  return State(id.window, id.control, id.index);
+  Check(Exists(id), "the game touches only controls that exist");
 }
 
-void PlayHost::setText(ControlId id, std::u16string_view text) {
-  Touch(id);
-  if (id.index == 0) Text(id.window, id.control) = text;
+void PlayHost::textSet(ControlId id, std::u16string_view text) {
   if (id.window == Window::MainForm && id.control == Control::Label2 && text == u"0") {
     ++record_.loads;
     record_.highestStage = std::max<int>(record_.highestStage, m_->CurrentStage);
   }
 }
 
-void PlayHost::Create(Window w) {
-  const auto first = controls_.begin() + static_cast<std::ptrdiff_t>(Key(w, Control::Form, 0));
-  std::fill(first, first + kControlCount * kIndexCount, ControlState{});
-  for (int c = 0; c < kControlCount; ++c) Text(w, static_cast<Control>(c)).clear();
-  if (w == Window::SelectForm) items_.clear();
-  // The timers that run from the start, and the replay's overlay images,
-  // hidden until it shows them.
-  if (w == Window::StartForm || w == Window::IQForm) State(w, Control::Timer2).running = true;
-  if (w == Window::MainForm) {
-    for (int i = 0; i < kTileCount; ++i) State(w, Control::Image1, i).visible = false;
-  }
-  open_[Slot(w)] = true;
+void PlayHost::created(Window w, bool modal) {
   record_.opened.push_back(w);
+  if (modal) {
+    layers_.push_back({.box = false, .window = w});
+  } else if (w == Window::IQForm) {
+    record_.iqResult = true;
+    record_.iqTotal = m_->IqTotal;
+    Check(m_->IqTotal >= 0, "the IQ result is never negative");
+  }
+}
+
+void PlayHost::loaded(Window w, bool) {
+  if (w != Window::PassForm) return;
+  // Game mode only, and only for a finished board within the click limit of
+  // the chosen difficulty.
+  const MainFormLogic& main = game->mainForm;
+  static constexpr float kFactors[] = {3.0f, 1.5f, 1.0f};
+  const float limit = std::floor(static_cast<float>(m_->StageRec.MinCount) * kFactors[m_->Difficulty]);
+  Check(!m_->IqMode && isOpen(Window::MainForm) && main.Cells.IsComplete() &&
+            static_cast<float>(main.ClickCount) <= limit,
+        "a clear notice follows a finished board within the click limit");
+  ++record_.clearNotices;
+  record_.lastNotice = Text(w, Control::Label1);
 }
 
 void PlayHost::PlayerCloses(Window w) {
-  open_[Slot(w)] = false;
-  if (std::none_of(open_.begin(), open_.end(), [](bool o) { return o; })) endProgram(0);
+  closeWindow(w);
+  if (open.empty()) endProgram(0);
 }
 
 std::optional<Action> PlayHost::NextAction() {
-  if (ended_ || events_ >= kMaxEvents) return std::nullopt;
+  if (ended() || events_ >= kMaxEvents) return std::nullopt;
   ++events_;
   auto action = input_.Next();
   if (action) ++record_.actions;
@@ -310,10 +276,10 @@ std::optional<Window> PlayHost::MainWindow() const {
   return std::nullopt;
 }
 
-void PlayHost::Play(Game& game, Module1& module, Platform& platform) {
-  game_ = &game;
+void PlayHost::Play(Game& g, Module1& module, Platform& platform) {
+  game = &g;
   m_ = &module;
-  module.Now = [this] { return now_; };
+  module.Now = [this] { return now; };
   bool started = false;
   Handle([&] { started = module.Main(*this, platform); });
   if (!started) {
@@ -323,7 +289,7 @@ void PlayHost::Play(Game& game, Module1& module, Platform& platform) {
     if (platform.AnotherInstanceRunning()) {
       Check(record_.boxes.empty() && !module.Ended, "a second copy ends silently");
     } else {
-      Check(module.Ended && ended_ && exitCode_ == 1 && record_.boxes.size() == 1,
+      Check(module.Ended && ended() && exitCode == 1 && record_.boxes.size() == 1,
             "an unusable stage file is told once and ends the program with an error");
     }
   } else {
@@ -334,73 +300,40 @@ void PlayHost::Play(Game& game, Module1& module, Platform& platform) {
     CheckAlways();
     CheckBetweenActions();
   }
-  record_.ended = ended_;
-  record_.exitCode = exitCode_;
+  record_.ended = ended();
+  record_.exitCode = exitCode.value_or(0);
   record_.mainWindowAtEnd = MainWindow();
 }
 
-void PlayHost::showModal(Window w) {
-  if (ended_ || isOpen(w)) return;
-  CheckAlways();
-  Create(w);
-  layers_.push_back({.box = false, .window = w});
-  game_->FormLoad(w);
-  if (w == Window::PassForm) {
-    // Game mode only, and only for a finished board within the click limit of
-    // the chosen difficulty.
-    const MainFormLogic& main = game_->mainForm;
-    static constexpr float kFactors[] = {3.0f, 1.5f, 1.0f};
-    const float limit = std::floor(static_cast<float>(m_->StageRec.MinCount) * kFactors[m_->Difficulty]);
-    Check(!m_->IqMode && isOpen(Window::MainForm) && main.Cells.IsComplete() &&
-              static_cast<float>(main.ClickCount) <= limit,
-          "a clear notice follows a finished board within the click limit");
-    ++record_.clearNotices;
-    record_.lastNotice = Text(w, Control::Label1);
+void PlayHost::play(Window w) {
+  auto action = NextAction();
+  if (!action) {
+    PlayerCloses(w);
+    return;
   }
-  while (isOpen(w) && !ended_) {
-    auto action = NextAction();
-    if (!action) {
-      PlayerCloses(w);
-      break;
-    }
-    Dispatch(*action);
-  }
-  open_[Slot(w)] = false;
-  layers_.pop_back();
+  Dispatch(*action);
 }
 
-void PlayHost::showModeless(Window w) {
-  if (ended_ || isOpen(w)) return;
-  CheckAlways();
-  Create(w);
-  if (w == Window::IQForm) {
-    record_.iqResult = true;
-    record_.iqTotal = m_->IqTotal;
-    Check(m_->IqTotal >= 0, "the IQ result is never negative");
-  }
-  game_->FormLoad(w);
-}
-
-MsgResult PlayHost::messageBox(std::u16string_view text, std::u16string_view title, MsgButtons buttons) {
+MsgResult PlayHost::answer(std::u16string_view text, std::u16string_view title, MsgButtons buttons) {
   Check(!text.empty() && !title.empty(), "a message box has a text and a title");
   record_.boxes.emplace_back(text);
   const MsgResult declined = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
-  if (ended_) return declined;
+  if (ended()) return declined;
   CheckAlways();
   layers_.push_back({.box = true, .buttons = buttons});
   const std::size_t mine = layers_.size() - 1;
-  while (!ended_ && !layers_[mine].answer) {
+  while (!ended() && !layers_[mine].answer) {
     auto action = NextAction();
     if (!action) break;
     Dispatch(*action);
   }
-  const std::optional<MsgResult> answer = layers_[mine].answer;
+  const std::optional<MsgResult> given = layers_[mine].answer;
   layers_.pop_back();
-  return ended_ || !answer ? declined : *answer;
+  return ended() || !given ? declined : *given;
 }
 
-void PlayHost::waitEvents(std::chrono::milliseconds span) {
-  Check(!ended_, "the game never waits once the program has ended");
+void PlayHost::passTime(std::chrono::milliseconds span) {
+  Check(!ended(), "the game never waits once the program has ended");
   Check(isOpen(Window::MainForm) && m_->SolutionMode, "only the replay waits, and only while its window is open");
   CheckAlways();
   ++record_.replayWaits;
@@ -409,7 +342,7 @@ void PlayHost::waitEvents(std::chrono::milliseconds span) {
     if (action->op == Op::Idle) passes = std::max(std::chrono::milliseconds(1), span * (action->arg(0) % 4 + 1) / 4);
     Dispatch(*action);
   }
-  now_ += passes;
+  now += passes;
 }
 
 void PlayHost::Dispatch(const Action& action) {
@@ -442,7 +375,7 @@ void PlayHost::Input(const Action& action) {
   }
   const std::optional<Window> w = top != nullptr ? std::optional<Window>(top->window) : MainWindow();
   if (!w) return;
-  Game& g = *game_;
+  Game& g = *game;
   const bool press = action.op == Op::Press;
   const int which = action.arg(0);
   switch (*w) {
@@ -494,7 +427,7 @@ void PlayHost::Input(const Action& action) {
     case Window::SelectForm:
       if (action.op == Op::Choose) {
         // The list offers only the items the game put in it; 0 picks none.
-        const auto items = items_;
+        const auto items = State(Window::SelectForm, Control::combo1).items;
         const std::size_t k = static_cast<std::size_t>(which) % (items.size() + 1);
         const std::u16string item = k == 0 ? std::u16string() : items[k - 1];
         Handle([&] { g.selectForm.Command1_Click(item); });
@@ -525,7 +458,7 @@ void PlayHost::Input(const Action& action) {
 
 void PlayHost::MainFormInput(const Action& action) {
   constexpr Window w = Window::MainForm;
-  MainFormLogic& main = game_->mainForm;
+  MainFormLogic& main = game->mainForm;
   switch (action.op) {
     case Op::Click:
       ClickTile(action.arg(0) % kTileCount);
@@ -533,7 +466,7 @@ void PlayHost::MainFormInput(const Action& action) {
     case Op::Burst: {
       const int tile = action.arg(0) % kTileCount;
       const int times = Repetitions(action.arg(1));
-      for (int k = 0; k < times && !ended_ && events_ < kMaxEvents; ++k) {
+      for (int k = 0; k < times && !ended() && events_ < kMaxEvents; ++k) {
         // Each click is an event of its own: a clear in between opens its
         // dialogs before the next click arrives.
         if (Top() != nullptr || !isOpen(w)) break;
@@ -581,14 +514,14 @@ void PlayHost::MainFormInput(const Action& action) {
 
 void PlayHost::ClickTile(int tile) {
   if (!Usable(Window::MainForm, Control::Command1, tile)) return;
-  MainFormLogic& main = game_->mainForm;
+  MainFormLogic& main = game->mainForm;
   const int before = main.ClickCount;
   const int loads = record_.loads;
   Handle([&] { main.Command1_Click(tile); });
   record_.highestClickCount = std::max<int>(record_.highestClickCount, main.ClickCount);
   // Unless the click ended the stage, it is counted, and the count stops at
   // the largest 16-bit value instead of wrapping round.
-  if (record_.loads == loads && isOpen(Window::MainForm) && !ended_) {
+  if (record_.loads == loads && isOpen(Window::MainForm) && !ended()) {
     Check(main.ClickCount == std::min(before + 1, kMaxClickCount), "every click counts, up to 32767");
   }
 }
@@ -640,10 +573,10 @@ std::u16string PlayHost::TypedText(const Action& action) const {
 // frame. An Enter in the text resolves it there and then.
 void PlayHost::Type(const Action& action) {
   constexpr Window w = Window::PasswdForm;
-  PasswdFormLogic& passwd = game_->passwdForm;
+  PasswdFormLogic& passwd = game->passwdForm;
   const auto onTop = [this] {
     const Layer* top = Top();
-    return top != nullptr && !top->box && top->window == w && !ended_;
+    return top != nullptr && !top->box && top->window == w && !ended();
   };
   std::u16string text;
   for (char16_t key : TypedText(action)) {
@@ -683,9 +616,9 @@ void PlayHost::Tick(int timer, int times) {
       {Window::IQForm, Control::Timer1},
   }};
   const Timer& t = kTimers[static_cast<std::size_t>(timer) % kTimers.size()];
-  Game& g = *game_;
-  for (int k = 0; k < times && !ended_ && events_ < kMaxEvents; ++k) {
-    if (!isOpen(t.window) || !State(t.window, t.control).running) break;
+  Game& g = *game;
+  for (int k = 0; k < times && !ended() && events_ < kMaxEvents; ++k) {
+    if (!isOpen(t.window) || !State(t.window, t.control).timerRunning) break;
     ++events_;
     Handle([&] {
       if (t.window == Window::StartForm) g.startForm.Timer2_Timer();
@@ -750,7 +683,7 @@ void PlayHost::CheckAlways() {
         "the click allowance is the chosen difficulty's");
   Check(!m.IqMode || m.IqTotal >= 0, "the IQ total of a diagnosis is never negative");
   if (isOpen(Window::MainForm)) {
-    const MainFormLogic& main = game_->mainForm;
+    const MainFormLogic& main = game->mainForm;
     Check(main.ClickCount >= 0, "ClickCount is never negative");
     // The board holds what the stage file put there, flipped: a board that
     // started with only blue and red has only blue and red.
@@ -767,8 +700,8 @@ void PlayHost::CheckAlways() {
 
 // Rules that hold whenever the player is between actions.
 void PlayHost::CheckBetweenActions() {
-  Check(!m_->Ended || ended_, "a stage file the game cannot use ends the program");
-  if (!ended_) CheckIdle();
+  Check(!m_->Ended || ended(), "a stage file the game cannot use ends the program");
+  if (!ended()) CheckIdle();
 }
 
 // ... and the program runs on.
@@ -783,7 +716,7 @@ void PlayHost::CheckIdle() {
   if (!isOpen(Window::MainForm)) {
     Check(!m.IqMode && m.CurrentStage == 1, "leaving the game window goes back to stage 1 out of IQ mode");
   } else {
-    const MainFormLogic& main = game_->mainForm;
+    const MainFormLogic& main = game->mainForm;
     constexpr Window w = Window::MainForm;
     Check(Text(w, Control::Label1) == (m.IqMode ? u"IQ挑戦中：" : u"ステージ：") + Decimal(m.CurrentStage),
           "the stage label shows the stage on the board");
@@ -801,13 +734,13 @@ void PlayHost::CheckIdle() {
           "retry and the menu are back once a replay has ended");
     Check(State(w, Control::mnuRestart).enabled == !m.IqMode && State(w, Control::mnuOption).enabled == !m.IqMode,
           "passwords and options are for game mode only");
-    Check(State(w, Control::Timer1).running == m.IqMode, "the stage label cycles in IQ mode only");
+    Check(State(w, Control::Timer1).timerRunning == m.IqMode, "the stage label cycles in IQ mode only");
   }
-  if (isOpen(Window::StartForm)) Check(State(Window::StartForm, Control::Timer2).running, "the title always cycles");
+  if (isOpen(Window::StartForm)) Check(State(Window::StartForm, Control::Timer2).timerRunning, "the title always cycles");
   if (isOpen(Window::IQForm)) {
     constexpr Window w = Window::IQForm;
     const bool done = State(w, Control::Command1).enabled;
-    Check(done == !State(w, Control::Timer2).running && done == State(w, Control::Timer1).running,
+    Check(done == !State(w, Control::Timer2).timerRunning && done == State(w, Control::Timer1).timerRunning,
           "the result counts up, then cycles its colour and lets the player leave");
     Check(!done || Text(w, Control::Label1) == Decimal(m.IqTotal), "the count-up stops on the total");
   }
@@ -824,7 +757,7 @@ PlayRecord Play(std::span<const std::uint8_t> input) {
     PlayHost host(reader, folder, record);
     Module1 module;
     Game game(module, host);
-    FuzzPlatform platform(reader.start().anotherInstance, folder.path());
+    testing::FakePlatform platform(reader.start().anotherInstance, folder.path());
     host.Play(game, module, platform);
   }
   folder.Put(std::nullopt);

@@ -8,18 +8,14 @@
 
 #include "Game.h"
 #include "Module1.h"
+#include "FakePlatform.h"
 #include "QuietHost.h"
 
 namespace {
 
 using namespace zelmora;
-
-class FolderPlatform final : public Platform {
- public:
-  std::string folder;
-  bool AnotherInstanceRunning() override { return false; }
-  std::string ProgramFolder() override { return folder; }
-};
+using testing::FakePlatform;
+using testing::QuietHost;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -35,7 +31,7 @@ std::string Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FolderPlatform platform;
+  FakePlatform platform;
   platform.folder = Folder();
   const std::string file = platform.folder + "/Stage.dat";
   if (std::FILE* f = std::fopen(file.c_str(), "wb")) {

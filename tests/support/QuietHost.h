@@ -1,56 +1,26 @@
-// A FormHost that draws nothing and answers at once: modal windows are loaded
-// and closed, message boxes say Yes, and waits move a clock instead of
-// sleeping. For the fuzzer and the benchmarks, which measure or shake the
-// rules, not the windows.
+// The fake host in its quiet mode: modal windows are loaded and closed at
+// once, message boxes say Yes and waits only move the clock. For the
+// stage-file fuzzer and the benchmarks, which measure or shake the rules, not
+// the windows.
 #pragma once
 
-#include <chrono>
-#include <string>
-#include <vector>
+#include "FakeHost.h"
 
-#include "FormHost.h"
-#include "Game.h"
+namespace zelmora::testing {
 
-namespace zelmora {
-
-class QuietHost final : public FormHost {
+class QuietHost final : public FakeHost {
  public:
-  Game* game = nullptr;
-  std::chrono::steady_clock::time_point now{};
+  QuietHost() {
+    records_ = false;
+    keepsControls_ = false;
+  }
 
-  void showModal(Window w) override {
-    if (depth_ > 4 || game == nullptr) return;
-    ++depth_;
-    game->FormLoad(w);
-    --depth_;
-  }
-  void showModeless(Window w) override {
-    if (w == Window::MainForm) mainOpen_ = true;
-    if (game != nullptr) game->FormLoad(w);
-  }
-  void closeWindow(Window w) override {
-    if (w == Window::MainForm) mainOpen_ = false;
-  }
-  bool isOpen(Window w) const override { return w != Window::MainForm || mainOpen_; }
-  MsgResult messageBox(std::u16string_view, std::u16string_view, MsgButtons b) override {
+ protected:
+  void play(Window w) override { closeWindow(w); }
+  MsgResult answer(std::u16string_view, std::u16string_view, MsgButtons b) override {
     return b == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
   }
-  void setText(ControlId, std::u16string_view) override {}
-  void setTextColour(ControlId, Rgb) override {}
-  void setPicture(ControlId, Picture) override {}
-  void setVisible(ControlId, bool) override {}
-  void setEnabled(ControlId, bool) override {}
-  void setChecked(ControlId, bool) override {}
-  void setItems(ControlId, const std::vector<std::u16string>&) override {}
-  void setTimerRunning(ControlId, bool) override {}
-  void waitEvents(std::chrono::milliseconds span) override { now += span; }
-  void setApplicationTitle(std::u16string_view) override {}
-  bool openHelp(const std::string&) override { return true; }
-  void endProgram(int) override {}
-
- private:
-  bool mainOpen_ = false;
-  int depth_ = 0;
+  void passTime(std::chrono::milliseconds span) override { now += span; }
 };
 
-}  // namespace zelmora
+}  // namespace zelmora::testing

@@ -1,38 +1,27 @@
-// Whole runs of play in both modes: clears, failures, scoring, retry and give-up.
+// The game window's logic: whole runs of play in both modes (clears,
+// failures, scoring, retry and give-up), its menu commands and how it paints
+// the board.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
 
 #include "ColourCycle.h"
 #include "Cp932.h"
 #include "GameFixture.h"
+#include "Numbers.h"
+#include "Run.h"
 
 namespace zelmora {
 namespace {
 
 using testing::DefaultStages;
-using testing::GameTest;
 using testing::MakeStage;
+using testing::Run;
 using testing::U16;
 
 const std::u16string kTooMany = u"おしいっ！!  クリック回数が多すぎます。";
 const std::u16string kIqResult = u"ＩＱ診断結果発表！！";
-
-class Run : public GameTest {
- protected:
-  // Replaces stage 1 and starts a run in the chosen mode.
-  void StartWith(const StageRecord& stage1, bool iq = false, int difficulty = 0, int points = 10) {
-    auto stages = DefaultStages();
-    stages[0] = stage1;
-    stages[0].Points = static_cast<std::int16_t>(points);
-    ASSERT_TRUE(Start(stages));
-    game.optionForm.Option1_Click(difficulty);
-    iq ? game.startForm.StartIqDiagnosis() : game.startForm.StartGame();
-  }
-  // Clicks `pairs` times twice on a tile, then the stage's solution.
-  void ClearWithExtraPairs(int pairs, int tile = 24) {
-    for (int k = 0; k < pairs; ++k) Click({tile, tile});
-    ClickSolution();
-  }
-};
 
 TEST_F(Run, GameModeStageOneToAClearAndTheNextStage) {
   ASSERT_TRUE(Start());
@@ -439,6 +428,63 @@ TEST_F(Run, StartWindowQuitAsksNothing) {
   game.startForm.mnuEnd_Click();
   EXPECT_EQ(host.exitCode, 0);
   EXPECT_TRUE(host.boxes.empty());
+}
+
+// The game window's logic on an all-blue board, without a stage file.
+class MainFormLogicPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.open.insert(Window::MainForm);
+    logic.Cells.Cells.fill(kBlue);
+  }
+  testing::FakeHost host;
+  Module1 module;
+  MainFormLogic logic{module, host};
+};
+
+TEST_F(MainFormLogicPaint, FlipRepaintsEveryTileButtonAndOverlay) {
+  logic.Command1_Click(12);
+  const std::set<int> red = {7, 11, 12, 13, 17};
+  for (int i = 0; i < kTileCount; ++i) {
+    const auto index = static_cast<std::int16_t>(i);
+    const Picture expected = red.count(i) ? Picture::Red : Picture::Blue;
+    EXPECT_EQ(logic.Cells[static_cast<std::size_t>(i)], red.count(i) ? kRed : kBlue) << i;
+    EXPECT_EQ(host.state({Window::MainForm, Control::Command1, index}).picture, expected) << i;
+    EXPECT_EQ(host.state({Window::MainForm, Control::Image1, index}).picture, expected) << i;
+  }
+}
+
+TEST_F(MainFormLogicPaint, OddTileValueIsNeitherRedNorRepainted) {
+  logic.Cells[7] = 5;
+  EXPECT_TRUE(logic.Cells.IsComplete());
+  logic.PaintBoard();
+  EXPECT_FALSE(host.state({Window::MainForm, Control::Command1, 7}).picture.has_value());
+  EXPECT_FALSE(host.state({Window::MainForm, Control::Image1, 7}).picture.has_value());
+  EXPECT_EQ(host.state({Window::MainForm, Control::Command1, 6}).picture, Picture::Blue);
+}
+
+// The window already shows the rest of the board, so a click sends the
+// pictures of the tiles it flipped and no others.
+TEST_F(Run, AClickRepaintsOnlyTheTilesItFlips) {
+  ASSERT_TRUE(Start());
+  game.startForm.StartGame();
+  host.picturesSet.clear();
+  Click({12});
+  std::multiset<std::pair<Control, int>> painted;
+  for (const ControlId& id : host.picturesSet) {
+    EXPECT_EQ(id.window, Window::MainForm);
+    painted.insert({id.control, id.index});
+  }
+  std::multiset<std::pair<Control, int>> flipped;
+  for (int i : {7, 11, 12, 13, 17}) {
+    flipped.insert({Control::Command1, i});
+    flipped.insert({Control::Image1, i});
+  }
+  EXPECT_EQ(painted, flipped);
+  for (int i = 0; i < kTileCount; ++i) {
+    const auto value = game.mainForm.Cells[static_cast<std::size_t>(i)];
+    EXPECT_EQ(TilePicture(i), value == kBlue ? Picture::Blue : Picture::Red) << i;
+  }
 }
 
 }  // namespace
