@@ -42,6 +42,11 @@ desktop_names() {
   printf '%s\n' "${DESKTOP_ALL[@]}"
 }
 
+# The desktops players run, each once: what the test script runs on.
+desktop_players() {
+  printf '%s\n' openbox xfwm4 kwin-x11 mutter-x11 gnome-shell-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland
+}
+
 # Runs a command until it succeeds, at most `tries` times a tenth of a second
 # apart.
 desktop_wait() {
@@ -100,7 +105,7 @@ _desktop_needs() {
     kwin-wayland | kwin-wayland-x11) needs+=(kwin_wayland:kwin-wayland @kwin-style-breeze) ;;
   esac
   case $1 in
-    mutter-wayland* | gnome-shell-wayland* | gnome-shell-x11 | kwin-wayland) needs+=(/usr/bin/python3:python3 %dbus:python3-dbus) ;;
+    mutter-wayland* | gnome-shell-* | kwin-wayland*) needs+=(/usr/bin/python3:python3 %dbus:python3-dbus) ;;
   esac
   printf '%s\n' "${needs[@]}"
 }
@@ -407,24 +412,39 @@ _desktop_descendants() {
   done
 }
 
-# Ends the desktops, newest first, and whatever they started on their own
-# (Xwayland, the services their buses started); each gets five seconds to go
-# before it is killed.
-stop_desktops() {
-  local pid i all=()
-  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${DESKTOP_PIDS[i]}
-    all+=("$pid" $(_desktop_descendants "$pid"))
-  done
-  for pid in "${all[@]}"; do kill "$pid" 2>/dev/null || true; done
+# Ends the processes given and waits for them, five seconds at most before
+# they are killed.
+_desktop_end() {
+  local pid alive
+  [ $# -gt 0 ] || return 0
+  kill "$@" 2>/dev/null || true
   for _ in $(seq 50); do
-    local alive=0
-    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
+    alive=0
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ $alive -eq 0 ] && return 0
     sleep 0.1
   done
-  for pid in "${all[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-  for pid in "${DESKTOP_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  kill -9 "$@" 2>/dev/null || true
+}
+
+# Ends the desktops, newest first, each before whatever it started on its own
+# (Xwayland, the services a bus started), so a compositor can tidy up after
+# the X server it runs. Mutter leaves its Xwayland's lock and socket in /tmp
+# when it ends; those of a display whose lock names a process of ours go too.
+stop_desktops() {
+  local pid i children lock
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${DESKTOP_PIDS[i]}
+    mapfile -t children < <(_desktop_descendants "$pid")
+    _desktop_end "$pid"
+    wait "$pid" 2>/dev/null || true
+    _desktop_end "${children[@]}"
+    for lock in /tmp/.X*-lock; do
+      [ -f "$lock" ] && [ "$(tr -d ' ' <"$lock")" = "$pid" ] || continue
+      lock=${lock#/tmp/.X}
+      rm -f "/tmp/.X${lock%-lock}-lock" "/tmp/.X11-unix/X${lock%-lock}"
+    done
+  done
   DESKTOP_PIDS=()
   DESKTOP_NAME=
 }
