@@ -97,7 +97,7 @@ _desktop_needs() {
     kwin-x11 | kwin_x11) needs+=(kwin_x11:kwin-x11 @kwin-style-breeze) ;;
     mutter-x11) needs+=(mutter:mutter) ;;
     gnome-shell-x11) needs+=(gnome-shell:gnome-shell) ;;
-    weston) needs+=(weston:weston) ;;
+    weston) needs+=(weston:weston weston-screenshooter:weston) ;;
     mutter-wayland) needs+=(mutter:mutter Xwayland:xwayland xdpyinfo:x11-utils) ;;
     mutter-wayland-only | mutter-nested) needs+=(mutter:mutter) ;;
     gnome-shell-wayland) needs+=(gnome-shell:gnome-shell Xwayland:xwayland xdpyinfo:x11-utils) ;;
@@ -207,7 +207,8 @@ _desktop_xvfb() {
       xvfb "${size}x24" "$DESKTOP_DIR/x11-display"
   fi
   desktop_wait_alive "$DESKTOP_LAST_PID" 100 test -s "$DESKTOP_DIR/x11-display" || return 1
-  export DISPLAY=":$(head -n 1 "$DESKTOP_DIR/x11-display")"
+  DISPLAY=":$(head -n 1 "$DESKTOP_DIR/x11-display")"
+  export DISPLAY
   desktop_wait_alive "$DESKTOP_LAST_PID" 100 xdpyinfo
 }
 
@@ -277,10 +278,11 @@ _desktop_start_wayland() {
   if [[ $name == *-only ]]; then x11=(--no-x11); fi
   case $name in
     weston)
-      # The Wayland tests read weston's record of the protocol.
+      # The Wayland tests read weston's record of the protocol. Its
+      # screenshooter needs --debug, and pixels to take: pixman draws them.
       _desktop_spawn weston.log env "${bus[@]}" WAYLAND_DEBUG=server sh -c \
-        'exec weston --backend=headless-backend.so --socket="$1" --idle-time=0 2>"$2"' \
-        weston "$socket" "$DESKTOP_DIR/weston-protocol.log"
+        'exec weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=1024 \
+           --socket="$1" --idle-time=0 2>"$2"' weston "$socket" "$DESKTOP_DIR/weston-protocol.log"
       export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/weston-protocol.log
       ;;
     mutter-wayland*)
@@ -392,7 +394,7 @@ desktop_screenshot() {
   local file=$1
   case $DESKTOP_NAME in
     "") echo "desktop_screenshot: no desktop started" >&2; return 1 ;;
-    weston) echo "desktop_screenshot: headless weston takes no pictures" >&2; return 2 ;;
+    weston) _desktop_weston_shot "$file" ;;
     mutter-wayland | mutter-wayland-only)
       echo "desktop_screenshot: headless mutter has no screenshot call; start mutter-nested for pictures" >&2
       return 2 ;;
@@ -401,6 +403,22 @@ desktop_screenshot() {
     mutter-nested) DISPLAY=:$(head -n 1 "$DESKTOP_DIR/x11-display") import -window root "$file" ;;
     *) import -window root "$file" ;;
   esac
+}
+
+# weston's screenshooter names its picture by the time and leaves it in the
+# folder it runs in.
+_desktop_weston_shot() {
+  local file=$1 dir shot
+  dir=$(mktemp -d "$DESKTOP_DIR/shot.XXXX")
+  (cd "$dir" && weston-screenshooter) || { rm -rf "$dir"; return 1; }
+  shot=$(find "$dir" -name '*.png' | head -n 1)
+  if [ -z "$shot" ]; then
+    echo "desktop_screenshot: weston took no picture" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  mv "$shot" "$file"
+  rm -rf "$dir"
 }
 
 # Every process below `pid`, deepest last.
@@ -440,7 +458,7 @@ stop_desktops() {
     wait "$pid" 2>/dev/null || true
     _desktop_end "${children[@]}"
     for lock in /tmp/.X*-lock; do
-      [ -f "$lock" ] && [ "$(tr -d ' ' <"$lock")" = "$pid" ] || continue
+      if ! [ -f "$lock" ] || [ "$(tr -d ' ' <"$lock")" != "$pid" ]; then continue; fi
       lock=${lock#/tmp/.X}
       rm -f "/tmp/.X${lock%-lock}-lock" "/tmp/.X11-unix/X${lock%-lock}"
     done
@@ -455,9 +473,9 @@ start_x11_desktop() {
 }
 
 start_wayland_desktop() {
-  local display=${DISPLAY:-} bus=${DBUS_SESSION_BUS_ADDRESS:-}
+  local display=${DISPLAY:-} session=${DBUS_SESSION_BUS_ADDRESS:-}
   start_desktop weston "$1" || return 1
   # Both run at once here: the X one keeps its display and bus.
   if [ -n "$display" ]; then export DISPLAY=$display; fi
-  if [ -n "$bus" ]; then export DBUS_SESSION_BUS_ADDRESS=$bus; fi
+  if [ -n "$session" ]; then export DBUS_SESSION_BUS_ADDRESS=$session; fi
 }
