@@ -96,7 +96,20 @@ def gnome_shell_shot(path):
 
 def kwin_shot(path):
     bus = dbus.SessionBus()
-    shot = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2"), "org.kde.KWin.ScreenShot2")
+    # The call comes with kwin's screenshot effect, a moment after kwin.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            if "CaptureWorkspace" in bus.call_blocking("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                                       "org.freedesktop.DBus.Introspectable", "Introspect", "", ()):
+                break
+        except dbus.exceptions.DBusException:
+            pass
+        if time.monotonic() > deadline:
+            sys.exit("desktop-dbus: kwin offers no screenshot call")
+        time.sleep(0.1)
+    shot = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2", introspect=False),
+                          "org.kde.KWin.ScreenShot2")
     # kwin writes the pixels after it replies; a pipe would fill and stall it,
     # a file takes them all.
     with tempfile.TemporaryFile() as data:

@@ -88,6 +88,7 @@ _desktop_kind() {
 # What each desktop needs, as "program:Debian package" pairs.
 _desktop_needs() {
   local needs=(dbus-daemon:dbus-daemon gdbus:libglib2.0-bin)
+  # shellcheck disable=SC2254 # the names are patterns
   case $(_desktop_kind "$1") in
     x11 | nested) needs+=(Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xdotool:xdotool import:imagemagick) ;;
   esac
@@ -399,8 +400,9 @@ desktop_screenshot() {
       echo "desktop_screenshot: headless mutter has no screenshot call; start mutter-nested for pictures" >&2
       return 2 ;;
     gnome-shell*) "$DESKTOP_HELPER" gnome-shell-shot "$file" ;;
-    kwin-wayland | kwin-wayland-x11) "$DESKTOP_HELPER" kwin-shot "$file" ;;
-    mutter-nested) DISPLAY=:$(head -n 1 "$DESKTOP_DIR/x11-display") import -window root "$file" ;;
+    kwin-wayland) "$DESKTOP_HELPER" kwin-shot "$file" ;;
+    # kwin in a window draws without OpenGL, and has no screenshot call then.
+    mutter-nested | kwin-wayland-x11) DISPLAY=:$(head -n 1 "$DESKTOP_DIR/x11-display") import -window root "$file" ;;
     *) import -window root "$file" ;;
   esac
 }
