@@ -87,7 +87,7 @@ _desktop_kind() {
 
 # What each desktop needs, as "program:Debian package" pairs.
 _desktop_needs() {
-  local needs=(dbus-daemon:dbus-daemon gdbus:libglib2.0-bin)
+  local needs=(dbus-daemon:dbus-daemon gdbus:libglib2.0-bin gsettings:libglib2.0-bin)
   # shellcheck disable=SC2254 # the names are patterns
   case $(_desktop_kind "$1") in
     x11 | nested) needs+=(Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xdotool:xdotool import:imagemagick) ;;
@@ -173,6 +173,14 @@ _desktop_bus() {
   DESKTOP_PIDS+=("$(sed -n 2p "$out")")
   sed -n 2p "$out" >"$DESKTOP_DIR/$kind-bus.pid"
   DESKTOP_BUS_ADDRESS=$(sed -n 1p "$out")
+}
+
+# Changes a setting in the desktop's own settings, before the desktop reads
+# them.
+_desktop_settings() {
+  local env=()
+  mapfile -t env < <(_desktop_env)
+  env "${env[@]}" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" gsettings set "$@"
 }
 
 # A system bus of the desktop's own, which gnome-shell insists on: anyone may
@@ -362,6 +370,8 @@ start_desktop() {
   if [[ $name == gnome-shell* ]]; then
     _desktop_system_bus || return 1
     DESKTOP_SYSTEM_BUS=$DESKTOP_BUS_ADDRESS
+    # The shell greets root with banners that would lie over the windows.
+    _desktop_settings org.gnome.desktop.notifications show-banners false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
   export ZELMORA_DESKTOP=$name
