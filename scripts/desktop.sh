@@ -26,6 +26,8 @@ DESKTOP_NAME=
 DESKTOP_DIR=
 DESKTOP_COMPOSITOR_PID=
 DESKTOP_STARTED_IN=
+# How long a desktop may take to start, in seconds.
+DESKTOP_WAIT=${ZELMORA_DESKTOP_WAIT:-30}
 DESKTOP_HELPER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-dbus.py
 
 # mutter-wayland and gnome-shell-wayland run Xwayland beside them and export
@@ -60,11 +62,12 @@ desktop_wait() {
   return 1
 }
 
-# desktop_wait that gives up at once when the process `pid` has ended.
+# Runs a command a tenth of a second apart until it succeeds, for at most
+# `seconds`, and gives up at once when the process `pid` has ended.
 desktop_wait_alive() {
-  local pid=$1 tries=$2
+  local pid=$1 deadline=$((SECONDS + $2))
   shift 2
-  for _ in $(seq "$tries"); do
+  while [ $SECONDS -le $deadline ]; do
     "$@" >/dev/null 2>&1 && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "$DESKTOP_NAME ended while waiting for: $*" >&2
@@ -215,10 +218,10 @@ _desktop_xvfb() {
     _desktop_spawn xvfb.log sh -c 'exec Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2"' \
       xvfb "${size}x24" "$DESKTOP_DIR/x11-display"
   fi
-  desktop_wait_alive "$DESKTOP_LAST_PID" 100 test -s "$DESKTOP_DIR/x11-display" || return 1
+  desktop_wait_alive "$DESKTOP_LAST_PID" 10 test -s "$DESKTOP_DIR/x11-display" || return 1
   DISPLAY=":$(head -n 1 "$DESKTOP_DIR/x11-display")"
   export DISPLAY
-  desktop_wait_alive "$DESKTOP_LAST_PID" 100 xdpyinfo
+  desktop_wait_alive "$DESKTOP_LAST_PID" 10 xdpyinfo
 }
 
 _desktop_has_wm() {
@@ -240,12 +243,12 @@ _desktop_in_log() {
 # the display in its log and keeps the display's key in the runtime folder.
 _desktop_xwayland() {
   local log=$1 display auth
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_in_log "$log" 'Using public X11 display' || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_in_log "$log" 'Using public X11 display' || return 1
   display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\),.*/\1/p' "$DESKTOP_DIR/$log" | head -n 1)
   auth=$(find "$DESKTOP_DIR/run" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
   export DISPLAY=$display
   if [ -n "$auth" ]; then export XAUTHORITY=$auth; fi
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 timeout 5 xdpyinfo
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" timeout 5 xdpyinfo
 }
 
 _desktop_start_x11_wm() {
@@ -260,7 +263,7 @@ _desktop_start_x11_wm() {
   _desktop_spawn "$name.log" env "DISPLAY=$DISPLAY" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
     ${DESKTOP_SYSTEM_BUS:+"DBUS_SYSTEM_BUS_ADDRESS=$DESKTOP_SYSTEM_BUS"} "${wm[@]}"
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_has_wm || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_has_wm || return 1
   case $name in
     gnome-shell-x11) _desktop_shell_ready ;;
   esac
@@ -270,8 +273,8 @@ _desktop_start_x11_wm() {
 # takes the keyboard: Escape leaves it as a player would, and the shell's own
 # switch does if that was not enough.
 _desktop_shell_ready() {
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_in_log gnome-shell*.log 'GNOME Shell started at' || return 1
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_bus_has org.gnome.Shell.Screenshot || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_in_log gnome-shell*.log 'GNOME Shell started at' || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.gnome.Shell.Screenshot || return 1
   desktop_wait 50 sh -c '[ "$("$1" overview-active)" = true ]' sh "$DESKTOP_HELPER" 2>/dev/null || true
   desktop_key Escape
   if ! desktop_wait 30 sh -c '[ "$("$1" overview-active)" = false ]' sh "$DESKTOP_HELPER"; then
@@ -312,15 +315,15 @@ _desktop_start_wayland() {
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 test -S "$DESKTOP_DIR/run/$socket" || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" || return 1
   export WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
   case $name in
     mutter-wayland | gnome-shell-wayland) _desktop_xwayland "${name%-wayland}.log" || return 1 ;;
   esac
   case $name in
-    mutter-wayland*) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_bus_has org.gnome.Mutter.RemoteDesktop ;;
+    mutter-wayland*) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.gnome.Mutter.RemoteDesktop ;;
     gnome-shell-wayland*) _desktop_shell_ready ;;
-    kwin-wayland) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_bus_has org.kde.KWin ;;
+    kwin-wayland) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.kde.KWin ;;
   esac
 }
 
@@ -342,12 +345,12 @@ _desktop_start_nested() {
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 test -S "$DESKTOP_DIR/run/$socket" || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" || return 1
   export WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
   # Keys typed into Xvfb go to the compositor's window once it is mapped.
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 sh -c 'xwininfo -root -children | grep -q "[0-9]x[0-9]* *+"'
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" sh -c 'xwininfo -root -children | grep -q "[0-9]x[0-9]* *+"'
   case $name in
-    kwin-wayland-x11) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" 300 _desktop_bus_has org.kde.KWin ;;
+    kwin-wayland-x11) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.kde.KWin ;;
   esac
 }
 
@@ -358,6 +361,7 @@ start_desktop() {
     echo "cannot start $reason" >&2
     return 1
   fi
+  local first=${#DESKTOP_PIDS[@]}
   DESKTOP_NAME=$name
   DESKTOP_SIZE=$size
   DESKTOP_DIR=$(mktemp -d "$scratch/desktop-$name.XXXX")
@@ -368,7 +372,7 @@ start_desktop() {
   _desktop_bus session --session --address="unix:path=$DESKTOP_DIR/run/bus" || return 1
   export DBUS_SESSION_BUS_ADDRESS=$DESKTOP_BUS_ADDRESS
   if [[ $name == gnome-shell* ]]; then
-    _desktop_system_bus || return 1
+    _desktop_system_bus || { _desktop_stop_from "$first"; return 1; }
     DESKTOP_SYSTEM_BUS=$DESKTOP_BUS_ADDRESS
     # The shell greets root with banners that would lie over the windows.
     _desktop_settings org.gnome.desktop.notifications show-banners false
@@ -384,6 +388,8 @@ start_desktop() {
   if [ $ok -ne 0 ]; then
     echo "$name did not start; the end of its log ($DESKTOP_DIR):" >&2
     tail -n 15 "$DESKTOP_DIR"/*.log >&2 2>/dev/null
+    _desktop_stop_from "$first"
+    DESKTOP_NAME=
     return 1
   fi
   DESKTOP_STARTED_IN=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
@@ -462,8 +468,14 @@ _desktop_end() {
 # the X server it runs. Mutter leaves its Xwayland's lock and socket in /tmp
 # when it ends; those of a display whose lock names a process of ours go too.
 stop_desktops() {
-  local pid i children lock
-  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+  _desktop_stop_from 0
+  DESKTOP_NAME=
+}
+
+# Ends the processes from DESKTOP_PIDS[first] on.
+_desktop_stop_from() {
+  local first=$1 pid i children lock
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= first; i--)); do
     pid=${DESKTOP_PIDS[i]}
     mapfile -t children < <(_desktop_descendants "$pid")
     _desktop_end "$pid"
@@ -475,8 +487,7 @@ stop_desktops() {
       rm -f "/tmp/.X${lock%-lock}-lock" "/tmp/.X11-unix/X${lock%-lock}"
     done
   done
-  DESKTOP_PIDS=()
-  DESKTOP_NAME=
+  DESKTOP_PIDS=("${DESKTOP_PIDS[@]:0:first}")
 }
 
 # The test script's desktops: openbox on Xvfb, and a headless weston.
