@@ -61,6 +61,8 @@ def mutter_keys(keys):
         for sym in reversed(combo):
             session.NotifyKeyboardKeysym(dbus.UInt32(sym), False)
         time.sleep(0.05)
+    # Stopping the session removes its keyboard at once, and with it any
+    # release not yet handed on; nothing tells when they have been.
     time.sleep(0.2)
     session.Stop()
 
