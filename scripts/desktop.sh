@@ -448,6 +448,14 @@ _desktop_descendants() {
   done
 }
 
+# Whether a process runs: one that has ended but is not yet reaped (a bus,
+# which forks away from us, waits for init) counts as ended.
+_desktop_alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
 # Ends the processes given and waits for them, five seconds at most before
 # they are killed.
 _desktop_end() {
@@ -456,7 +464,7 @@ _desktop_end() {
   kill "$@" 2>/dev/null || true
   for _ in $(seq 50); do
     alive=0
-    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    for pid in "$@"; do _desktop_alive "$pid" && alive=1; done
     [ $alive -eq 0 ] && return 0
     sleep 0.1
   done
