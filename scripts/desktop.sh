@@ -65,17 +65,18 @@ desktop_wait() {
 # Runs a command a tenth of a second apart until it succeeds, for at most
 # `seconds`, and gives up at once when the process `pid` has ended.
 desktop_wait_alive() {
-  local pid=$1 deadline=$((SECONDS + $2))
+  local pid=$1 deadline=$((SECONDS + $2)) said
   shift 2
   while [ $SECONDS -le $deadline ]; do
-    "$@" >/dev/null 2>&1 && return 0
+    said=$("$@" 2>&1) && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       echo "$DESKTOP_NAME ended while waiting for: $*" >&2
       return 1
     fi
     sleep 0.1
   done
-  echo "gave up waiting for: $*" >&2
+  echo "gave up waiting for: $* (its last words: ${said:-none})" | head -c 2000 >&2
+  echo >&2
   return 1
 }
 
@@ -354,9 +355,23 @@ _desktop_start_nested() {
   esac
 }
 
+# A start that fails is tried once more (ZELMORA_DESKTOP_TRIES in all): under
+# a heavy load gnome-shell with Xwayland has been seen to stall at start one
+# time in ten.
 start_desktop() {
+  local try tries=${ZELMORA_DESKTOP_TRIES:-2}
+  for ((try = 1; try <= tries; try++)); do
+    _desktop_start_once "$@" && return 0
+    [ -n "$DESKTOP_DIR" ] || return 1
+    if [ "$try" -lt "$tries" ]; then echo "starting $1 again" >&2; fi
+  done
+  return 1
+}
+
+_desktop_start_once() {
   local name=$1 scratch=$2 size=${3:-1280x1024} started=$EPOCHREALTIME reason
   if [ "$name" = kwin_x11 ]; then name=kwin-x11; fi
+  DESKTOP_DIR=
   if reason=$(desktop_missing "$name"); then
     echo "cannot start $reason" >&2
     return 1
