@@ -355,9 +355,11 @@ _desktop_start_nested() {
   esac
 }
 
-# A start that fails is tried once more (ZELMORA_DESKTOP_TRIES in all): under
-# a heavy load gnome-shell with Xwayland has been seen to stall at start one
-# time in ten.
+# A start that fails is tried once more (ZELMORA_DESKTOP_TRIES in all).
+# gnome-shell forks to start its input-method daemon and runs some of its own
+# code in the child before the exec; on a busy machine that child can
+# deadlock on a lock another thread held at the fork, and the shell waits on
+# it for ever: one start in ten to twenty-five under load.
 start_desktop() {
   local try tries=${ZELMORA_DESKTOP_TRIES:-2}
   for ((try = 1; try <= tries; try++)); do
