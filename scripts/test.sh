@@ -50,11 +50,32 @@ cmake --build build/release-all -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 # Frames, placement and titles only show under a window manager, and the game
-# runs on Wayland too: the desktop tests get an X server with openbox and a
-# headless Weston, and must not skip.
+# runs on Wayland too: the desktop tests run on each desktop in
+# ZELMORA_TEST_DESKTOPS (scripts/desktop.sh names them; "all" is every
+# desktop players run), started headless one at a time, and must not skip:
+# the X11 tests wherever there is an X display (XWayland included), the
+# Wayland ones wherever there is a compositor. A desktop this machine lacks
+# is reported as skipped, with what it lacks.
 # They run after the others, one at a time: a window manager kept busy by the
 # rest of the suite answers late.
 ctest --preset asan -j "$jobs" -LE desktop
-start_x11_desktop "$scratch"
-start_wayland_desktop "$scratch"
-ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop
+desktops=${ZELMORA_TEST_DESKTOPS:-openbox weston}
+if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
+skipped=()
+for desktop in $desktops; do
+  if reason=$(desktop_missing "$desktop"); then
+    echo "SKIP the desktop tests on $reason"
+    skipped+=("$desktop")
+    continue
+  fi
+  start_desktop "$desktop" "$scratch"
+  echo "Desktop tests on $desktop (started in ${DESKTOP_STARTED_IN}s)"
+  kinds=()
+  if [ -n "${DISPLAY:-}" ]; then kinds+=(x11); fi
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then kinds+=(wayland); fi
+  for kind in "${kinds[@]}"; do
+    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop -R "^$kind\\."
+  done
+  stop_desktops
+done
+if [ ${#skipped[@]} -gt 0 ]; then echo "The desktop tests did not run on: ${skipped[*]}"; fi

@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+# Talks to a headless desktop over its session bus: keys through mutter's remote desktop, pictures from gnome-shell and kwin, and the shell's overview.
+"""Usage: desktop-dbus.py COMMAND [ARGS]
+
+  mutter-keys KEY...      presses and releases each key (an X keysym name or
+                          0x number; a+b+c holds a and b while c is pressed)
+  gnome-shell-shot FILE   a PNG of the whole screen of gnome-shell
+  kwin-shot FILE          a PNG of the whole workspace of kwin
+  overview-active         prints whether gnome-shell shows its overview
+  overview-hide           leaves gnome-shell's overview
+
+Only Debian's python3 with python3-dbus and libxkbcommon0 is needed.
+"""
+
+import ctypes
+import os
+import struct
+import sys
+import tempfile
+import time
+import zlib
+
+import dbus
+
+ALIASES = {"ctrl": "Control_L", "control": "Control_L", "alt": "Alt_L", "shift": "Shift_L",
+           "super": "Super_L", "meta": "Meta_L"}
+
+
+def keysym(name):
+    if name.lower().startswith("0x"):
+        return int(name, 16)
+    name = ALIASES.get(name.lower(), name)
+    xkb = ctypes.CDLL("libxkbcommon.so.0")
+    xkb.xkb_keysym_from_name.restype = ctypes.c_uint32
+    xkb.xkb_keysym_from_name.argtypes = [ctypes.c_char_p, ctypes.c_int]
+    value = xkb.xkb_keysym_from_name(name.encode(), 0)
+    if value == 0:
+        value = xkb.xkb_keysym_from_name(name.encode(), 1)  # XKB_KEYSYM_CASE_INSENSITIVE
+    if value == 0:
+        sys.exit(f"desktop-dbus: unknown key {name!r}")
+    return value
+
+
+def mutter_keys(keys):
+    combos = [[keysym(part) for part in key.split("+")] if key != "+" else [keysym("plus")] for key in keys]
+    bus = dbus.SessionBus()
+    name = "org.gnome.Mutter.RemoteDesktop"
+    desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
+    path = desktop.CreateSession()
+    session = dbus.Interface(bus.get_object(name, path), name + ".Session")
+    session.Start()
+    # The first events of a new virtual keyboard are lost while its keymap
+    # reaches the compositor: a harmless key first, and time for it.
+    shift = dbus.UInt32(keysym("Shift_L"))
+    session.NotifyKeyboardKeysym(shift, True)
+    session.NotifyKeyboardKeysym(shift, False)
+    time.sleep(0.8)
+    for combo in combos:
+        for sym in combo:
+            session.NotifyKeyboardKeysym(dbus.UInt32(sym), True)
+        for sym in reversed(combo):
+            session.NotifyKeyboardKeysym(dbus.UInt32(sym), False)
+        time.sleep(0.05)
+    # Stopping the session removes its keyboard at once, and with it any
+    # release not yet handed on; nothing tells when they have been.
+    time.sleep(0.2)
+    session.Stop()
+
+
+def write_png(path, width, height, rows):
+    """Writes 8-bit RGB rows (bytes of width*3) as a PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+        out.write(chunk(b"IEND", b""))
+
+
+def gnome_shell_shot(path):
+    path = os.path.abspath(path)
+    bus = dbus.SessionBus()
+    # The shell answers only the screenshot tool.
+    if bus.request_name("org.gnome.Screenshot", dbus.bus.NAME_FLAG_DO_NOT_QUEUE) not in (
+            dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER, dbus.bus.REQUEST_NAME_REPLY_ALREADY_OWNER):
+        sys.exit("desktop-dbus: could not own org.gnome.Screenshot")
+    name = "org.gnome.Shell.Screenshot"
+    shot = dbus.Interface(bus.get_object(name, "/org/gnome/Shell/Screenshot"), name)
+    ok, used = shot.Screenshot(False, False, path, timeout=30)
+    if not ok:
+        sys.exit("desktop-dbus: gnome-shell took no picture")
+    if os.path.abspath(used) != path:
+        os.replace(used, path)
+
+
+def kwin_shot(path):
+    bus = dbus.SessionBus()
+    # The call comes with kwin's screenshot effect, a moment after kwin.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            if "CaptureWorkspace" in bus.call_blocking("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                                       "org.freedesktop.DBus.Introspectable", "Introspect", "", ()):
+                break
+        except dbus.exceptions.DBusException:
+            pass
+        if time.monotonic() > deadline:
+            sys.exit("desktop-dbus: kwin offers no screenshot call")
+        time.sleep(0.1)
+    shot = dbus.Interface(bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2", introspect=False),
+                          "org.kde.KWin.ScreenShot2")
+    # kwin writes the pixels after it replies; a pipe would fill and stall it,
+    # a file takes them all.
+    with tempfile.TemporaryFile() as data:
+        reply = shot.CaptureWorkspace(dbus.Dictionary({}, signature="sv"), dbus.types.UnixFd(data.fileno()), timeout=30)
+        width, height, stride = int(reply["width"]), int(reply["height"]), int(reply["stride"])
+        fmt = int(reply.get("format", 0))
+        if fmt not in (4, 5, 6):  # QImage's RGB32, ARGB32 and ARGB32_Premultiplied: B, G, R, A in memory
+            sys.exit(f"desktop-dbus: kwin sent pixels of QImage format {fmt}")
+        size = stride * height
+        deadline = time.monotonic() + 20
+        while os.fstat(data.fileno()).st_size < size:
+            if time.monotonic() > deadline:
+                sys.exit("desktop-dbus: kwin sent too few pixels")
+            time.sleep(0.05)
+        data.seek(0)
+        pixels = data.read(size)
+    rows = []
+    for y in range(height):
+        bgra = pixels[y * stride:y * stride + width * 4]
+        rgb = bytearray(width * 3)
+        rgb[0::3] = bgra[2::4]
+        rgb[1::3] = bgra[1::4]
+        rgb[2::3] = bgra[0::4]
+        rows.append(bytes(rgb))
+    write_png(path, width, height, rows)
+
+
+def shell_properties():
+    bus = dbus.SessionBus()
+    return dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"), "org.freedesktop.DBus.Properties")
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.exit(__doc__)
+    command, args = argv[1], argv[2:]
+    if command == "mutter-keys" and args:
+        mutter_keys(args)
+    elif command == "gnome-shell-shot" and len(args) == 1:
+        gnome_shell_shot(args[0])
+    elif command == "kwin-shot" and len(args) == 1:
+        kwin_shot(args[0])
+    elif command == "overview-active" and not args:
+        print("true" if shell_properties().Get("org.gnome.Shell", "OverviewActive") else "false")
+    elif command == "overview-hide" and not args:
+        shell_properties().Set("org.gnome.Shell", "OverviewActive", False)
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    try:
+        main(sys.argv)
+    except dbus.exceptions.DBusException as error:
+        sys.exit(f"desktop-dbus: {error.get_dbus_name()}: {error.get_dbus_message()}")
