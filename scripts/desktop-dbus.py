@@ -6,6 +6,7 @@
                           0x number; a+b+c holds a and b while c is pressed)
   gnome-shell-shot FILE   a PNG of the whole screen of gnome-shell
   kwin-shot FILE          a PNG of the whole workspace of kwin
+  keep-keyboard           gives mutter a keyboard and keeps it until killed
   overview-active         prints whether gnome-shell shows its overview
   overview-hide           leaves gnome-shell's overview
 
@@ -65,6 +66,22 @@ def mutter_keys(keys):
     # release not yet handed on; nothing tells when they have been.
     time.sleep(0.2)
     session.Stop()
+
+
+def keep_keyboard():
+    # A headless mutter has a keyboard only while a remote desktop session
+    # lasts; without one no window ever has the keyboard focus.
+    bus = dbus.SessionBus()
+    name = "org.gnome.Mutter.RemoteDesktop"
+    desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
+    session = dbus.Interface(bus.get_object(name, desktop.CreateSession()), name + ".Session")
+    session.Start()
+    shift = dbus.UInt32(keysym("Shift_L"))
+    session.NotifyKeyboardKeysym(shift, True)
+    session.NotifyKeyboardKeysym(shift, False)
+    print("keyboard", flush=True)
+    while True:
+        time.sleep(3600)
 
 
 def write_png(path, width, height, rows):
@@ -154,6 +171,8 @@ def main(argv):
         gnome_shell_shot(args[0])
     elif command == "kwin-shot" and len(args) == 1:
         kwin_shot(args[0])
+    elif command == "keep-keyboard" and not args:
+        keep_keyboard()
     elif command == "overview-active" and not args:
         print("true" if shell_properties().Get("org.gnome.Shell", "OverviewActive") else "false")
     elif command == "overview-hide" and not args:

@@ -326,6 +326,19 @@ _desktop_start_wayland() {
     gnome-shell-wayland*) _desktop_shell_ready ;;
     kwin-wayland) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.kde.KWin ;;
   esac
+  case $name in
+    mutter-wayland* | gnome-shell-wayland*)
+      # A player has a keyboard; the headless compositor has one only while
+      # a remote desktop session lasts, so one lasts as long as the desktop.
+      _desktop_spawn keyboard.log env "${bus[@]}" "$DESKTOP_HELPER" keep-keyboard
+      desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" grep -q keyboard "$DESKTOP_DIR/keyboard.log" || return 1
+      ;;
+  esac
+  # The window tests photograph the frames of this desktop's X server
+  # through the compositor, which alone holds them.
+  case $name in
+    gnome-shell-wayland) export ZELMORA_SCREENSHOT="$DESKTOP_HELPER gnome-shell-shot" ;;
+  esac
 }
 
 # Wayland compositors in a window on Xvfb: the Xvfb takes keys from xdotool
@@ -385,7 +398,7 @@ _desktop_start_once() {
   DESKTOP_SYSTEM_BUS=
   mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
   chmod 700 "$DESKTOP_DIR/run"
-  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY ZELMORA_WAYLAND_LOG
+  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY ZELMORA_WAYLAND_LOG ZELMORA_SCREENSHOT
   _desktop_bus session --session --address="unix:path=$DESKTOP_DIR/run/bus" || return 1
   export DBUS_SESSION_BUS_ADDRESS=$DESKTOP_BUS_ADDRESS
   if [[ $name == gnome-shell* ]]; then

@@ -123,8 +123,9 @@ bool Managed(const QWidget& window) {
 
 // A picture of part of the screen, as the player sees it. An X server of a
 // Wayland compositor holds no picture of the frames the compositor draws, so
-// there the test script names a program (ZELMORA_SCREENSHOT) that writes a
-// PNG of the whole screen through the compositor's own means.
+// there the test script names a command (ZELMORA_SCREENSHOT) that writes a
+// PNG of the whole screen, to the file named after it, through the
+// compositor's own means. Each picture costs a trip over D-Bus.
 QImage ScreenArea(const QWidget& window, const QRect& area) {
   const QString tool = qEnvironmentVariable("ZELMORA_SCREENSHOT");
   if (tool.isEmpty()) {
@@ -132,7 +133,9 @@ QImage ScreenArea(const QWidget& window, const QRect& area) {
   }
   QTemporaryDir scratch;
   const QString png = scratch.filePath(QStringLiteral("screen.png"));
-  if (QProcess::execute(tool, {png}) != 0) return {};
+  QStringList command = QProcess::splitCommand(tool);
+  const QString program = command.takeFirst();
+  if (QProcess::execute(program, command << png) != 0) return {};
   const QImage screen(png);
   const qreal ratio = window.devicePixelRatioF();
   return screen.copy(QRect((area.topLeft() * ratio), area.size() * ratio)).scaled(area.size());
@@ -170,6 +173,9 @@ std::vector<bool> BarInk(const QWidget& window) {
 // The bar as the window manager has finished drawing it, once it differs
 // from `before` (when given): it redraws a frame a moment after a change.
 std::vector<bool> SettledInk(const QWidget& window, const std::vector<bool>* before = nullptr) {
+  // The same picture this many times in a row; pictures taken through the
+  // compositor come slowly enough for one.
+  const int kSettledLooks = qEnvironmentVariableIsEmpty("ZELMORA_SCREENSHOT") ? 3 : 1;
   std::vector<bool> ink = BarInk(window);
   int same = 0;
   (void)QTest::qWaitFor(
@@ -177,7 +183,7 @@ std::vector<bool> SettledInk(const QWidget& window, const std::vector<bool>* bef
         std::vector<bool> now = BarInk(window);
         same = now == ink ? same + 1 : 0;
         ink = std::move(now);
-        return same >= 3 && (!before || ink != *before);
+        return same >= kSettledLooks && (!before || ink != *before);
       },
       3000);
   return ink;
