@@ -65,6 +65,10 @@ desktops=${ZELMORA_TEST_DESKTOPS:-openbox weston}
 if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
 skipped=()
 for desktop in $desktops; do
+  if ! desktop_names | grep -qx -- "$desktop"; then
+    echo "ZELMORA_TEST_DESKTOPS: no desktop called $desktop; scripts/desktop.sh knows: $(desktop_names | xargs)" >&2
+    exit 1
+  fi
   if reason=$(desktop_missing "$desktop"); then
     echo "SKIP the desktop tests on $reason"
     skipped+=("$desktop")
