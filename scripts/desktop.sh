@@ -6,13 +6,17 @@
 # folder, where its logs and pid files stay too; stop_desktops ends all that
 # was started, by pid.
 #
-#   desktop_names               the desktops this machine may start
-#   desktop_missing NAME        prints what NAME needs and lacks; true if so
+#   desktop_names               the desktops this harness can start
+#   desktop_players             those players run, each once
+#   desktop_missing NAME        prints what NAME needs and this machine lacks;
+#                               true if it lacks something
 #   start_desktop NAME SCRATCH [WxH]
-#                               starts NAME and exports DISPLAY and/or
+#                               starts NAME and exports DISPLAY (with
+#                               XAUTHORITY for an Xwayland) and/or
 #                               WAYLAND_DISPLAY (the socket's full path),
 #                               XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
-#                               ZELMORA_DESKTOP=NAME
+#                               ZELMORA_DESKTOP=NAME; DESKTOP_STARTED_IN holds
+#                               the seconds it took
 #   desktop_key KEY...          presses and releases keys as a player would
 #                               (xdotool names; ctrl+q holds ctrl)
 #   desktop_screenshot FILE     a PNG of the whole screen
@@ -26,6 +30,7 @@ DESKTOP_NAME=
 DESKTOP_DIR=
 DESKTOP_COMPOSITOR_PID=
 DESKTOP_STARTED_IN=
+DESKTOP_OWN=()
 # How long a desktop may take to start, in seconds.
 DESKTOP_WAIT=${ZELMORA_DESKTOP_WAIT:-30}
 DESKTOP_HELPER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-dbus.py
@@ -44,7 +49,7 @@ desktop_names() {
   printf '%s\n' "${DESKTOP_ALL[@]}"
 }
 
-# The desktops players run, each once: what the test script runs on.
+# The desktops players run, each once: ZELMORA_TEST_DESKTOPS=all.
 desktop_players() {
   printf '%s\n' openbox xfwm4 kwin-x11 mutter-x11 gnome-shell-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland
 }
@@ -392,6 +397,7 @@ _desktop_start_once() {
     return 1
   fi
   local first=${#DESKTOP_PIDS[@]}
+  DESKTOP_OWN=()
   DESKTOP_NAME=$name
   DESKTOP_SIZE=$size
   DESKTOP_DIR=$(mktemp -d "$scratch/desktop-$name.XXXX")
@@ -422,7 +428,18 @@ _desktop_start_once() {
     DESKTOP_NAME=
     return 1
   fi
+  DESKTOP_OWN=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DISPLAY="${DISPLAY:-}"
+    XAUTHORITY="${XAUTHORITY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}")
+  # The Xvfb under a compositor in a window is the compositor's, not the
+  # desktop's: only the harness types into it and photographs it.
+  if [ "$(_desktop_kind "$name")" = nested ]; then unset DISPLAY; fi
   DESKTOP_STARTED_IN=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+}
+
+# Runs a command on the desktop started last, whatever the caller has done
+# to its variables since.
+_desktop_own() {
+  env "${DESKTOP_OWN[@]}" "$@"
 }
 
 desktop_key() {
@@ -431,9 +448,8 @@ desktop_key() {
     "") echo "desktop_key: no desktop started" >&2; return 1 ;;
     weston) echo "desktop_key: headless weston has no keyboard to type on" >&2; return 2 ;;
     kwin-wayland) echo "desktop_key: the virtual kwin takes no keys; start kwin-wayland-x11 to type" >&2; return 2 ;;
-    mutter-nested | kwin-wayland-x11) DISPLAY=:$(head -n 1 "$DESKTOP_DIR/x11-display") xdotool key --delay 50 "$@" ;;
-    mutter-wayland* | gnome-shell-wayland*) "$DESKTOP_HELPER" mutter-keys "$@" ;;
-    *) xdotool key --delay 50 "$@" ;;
+    mutter-wayland* | gnome-shell-wayland*) _desktop_own "$DESKTOP_HELPER" mutter-keys "$@" ;;
+    *) _desktop_own xdotool key --delay 50 "$@" ;;
   esac
 }
 
@@ -445,11 +461,11 @@ desktop_screenshot() {
     mutter-wayland | mutter-wayland-only)
       echo "desktop_screenshot: headless mutter has no screenshot call; start mutter-nested for pictures" >&2
       return 2 ;;
-    gnome-shell*) "$DESKTOP_HELPER" gnome-shell-shot "$file" ;;
-    kwin-wayland) "$DESKTOP_HELPER" kwin-shot "$file" ;;
-    # kwin in a window draws without OpenGL, and has no screenshot call then.
-    mutter-nested | kwin-wayland-x11) DISPLAY=:$(head -n 1 "$DESKTOP_DIR/x11-display") import -window root "$file" ;;
-    *) import -window root "$file" ;;
+    gnome-shell*) _desktop_own "$DESKTOP_HELPER" gnome-shell-shot "$file" ;;
+    kwin-wayland) _desktop_own "$DESKTOP_HELPER" kwin-shot "$file" ;;
+    # kwin in a window draws without OpenGL's screenshot effect: its Xvfb
+    # has the picture.
+    *) _desktop_own import -window root "$file" ;;
   esac
 }
 
@@ -458,7 +474,7 @@ desktop_screenshot() {
 _desktop_weston_shot() {
   local file=$1 dir shot
   dir=$(mktemp -d "$DESKTOP_DIR/shot.XXXX")
-  (cd "$dir" && weston-screenshooter) || { rm -rf "$dir"; return 1; }
+  (cd "$dir" && _desktop_own weston-screenshooter) || { rm -rf "$dir"; return 1; }
   shot=$(find "$dir" -name '*.png' | head -n 1)
   if [ -z "$shot" ]; then
     echo "desktop_screenshot: weston took no picture" >&2

@@ -50,9 +50,11 @@ cmake --build build/release-all -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 # Frames, placement and titles only show under a window manager, and the game
-# runs on Wayland too: the desktop tests run on each desktop in
-# ZELMORA_TEST_DESKTOPS (scripts/desktop.sh names them; "all" is every
-# desktop players run), started headless one at a time, and must not skip:
+# runs on Wayland too: the desktop tests run under openbox on Xvfb and on a
+# headless weston, or on each desktop ZELMORA_TEST_DESKTOPS names
+# (scripts/desktop.sh lists them; "all" is every desktop players run; the
+# tests are written against openbox and weston), started headless one at a
+# time, and must not skip:
 # the X11 tests wherever there is an X display (XWayland included), the
 # Wayland ones wherever there is a compositor. A desktop this machine lacks
 # is reported as skipped, with what it lacks.
@@ -63,6 +65,10 @@ desktops=${ZELMORA_TEST_DESKTOPS:-openbox weston}
 if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
 skipped=()
 for desktop in $desktops; do
+  if ! desktop_names | grep -qx -- "$desktop"; then
+    echo "ZELMORA_TEST_DESKTOPS: no desktop called $desktop; scripts/desktop.sh knows: $(desktop_names | xargs)" >&2
+    exit 1
+  fi
   if reason=$(desktop_missing "$desktop"); then
     echo "SKIP the desktop tests on $reason"
     skipped+=("$desktop")
