@@ -342,7 +342,7 @@ _desktop_start_wayland() {
   # The window tests photograph the frames of this desktop's X server
   # through the compositor, which alone holds them.
   case $name in
-    gnome-shell-wayland) export ZELMORA_SCREENSHOT="$DESKTOP_HELPER gnome-shell-shot" ;;
+    gnome-shell-wayland) ;;
   esac
 }
 

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -389,12 +390,13 @@ TEST_F(UnderAWindowManager, MessageBoxesShowTheirWholeTitleCentredOnTheirWindow)
   for (const GameMessage& m : kGameMessages) {
     const std::string where = Str(m.text).toStdString();
     script.expect(Str(m.title), [&](QWidget* box) {
+      // The box is answered whatever the checks find, so the test goes on.
+      const auto answer = qScopeGuard([&] { ClickButton(box, m.buttons == MsgButtons::YesNo ? kNo : QStringLiteral("OK")); });
       ASSERT_TRUE(Managed(*box)) << where;
       const Stop stop{box, std::nullopt, start, where.c_str()};
       ExpectCentred(stop);
       ExpectFrame(stop);
       ExpectWholeTitle(*box, where);
-      ClickButton(box, m.buttons == MsgButtons::YesNo ? kNo : QStringLiteral("OK"));
     });
     s.host.messageBox(m.text, m.title, m.buttons);
     EXPECT_TRUE(script.finished()) << where;
