@@ -19,6 +19,7 @@
 
 #include "FormBase.h"
 #include "Game.h"
+#include "GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
 #include "QtPlatform.h"
@@ -58,6 +59,7 @@ class Session {
   Module1 module;
   QtFormHost host;
   Game game;
+  GameForms forms;
 };
 
 // Answers the modal windows that open while a test plays, one step for each,

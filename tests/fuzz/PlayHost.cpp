@@ -204,6 +204,8 @@ class PlayHost final : public testing::FakeHost {
   StageFolder& folder_;
   PlayRecord& record_;
   const std::optional<Bytes> initial_;
+  // The game the player's actions go to.
+  Game* game = nullptr;
   Module1* m_ = nullptr;
   std::vector<Layer> layers_;
   // Game handlers running; 0 while the player is between actions.
@@ -278,6 +280,7 @@ std::optional<Window> PlayHost::MainWindow() const {
 
 void PlayHost::Play(Game& g, Module1& module, Platform& platform) {
   game = &g;
+  loader = &g;
   m_ = &module;
   module.Now = [this] { return now; };
   bool started = false;
