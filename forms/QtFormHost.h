@@ -1,7 +1,8 @@
 // The window operations of the game carried out with Qt Widgets: the life of
 // the nine windows (creating, showing, closing, which one is on top), message
 // boxes, the waits of the solution replay and the end of the program. What an
-// operation does to a single control is the window's own business (FormBase).
+// operation does to a single control is the window's own business
+// (ControlRegistry).
 #pragma once
 
 #include <array>

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "DialogForm.h"
 #include "FormBase.h"
+#include "MenuForm.h"
 #include "Game.h"
 #include "GameForms.h"
 #include "Module1.h"
