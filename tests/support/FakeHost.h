@@ -5,7 +5,9 @@
 // what it would show. What the player does meanwhile, and what is recorded
 // or checked, are the hooks below: by default the player follows the test's
 // script (recording), QuietHost answers everything at once, and the play
-// fuzzer's host checks the game's rules at each step.
+// fuzzer's host hands each step to the fuzzer's player, which checks the
+// game's rules (checking). It knows the game only as the FormLoader that
+// loads each window it creates.
 #pragma once
 
 #include <array>
