@@ -33,7 +33,7 @@ void BM_LoadStage(benchmark::State& state) {
   FakePlatform platform(false, ZELMORA_DATA_DIR);
   Module1 module;
   Game game(module, host);
-  host.game = &game;
+  host.loader = &game;
   if (!module.Main(host, platform)) {
     state.SkipWithError("data/Stage.dat is not readable");
     return;

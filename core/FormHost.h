@@ -105,4 +105,12 @@ class FormHost {
   virtual void endProgram(int exitCode = 0) = 0;
 };
 
+// All a host needs of the game: a window it has just created gets its
+// Form_Load before it is shown.
+class FormLoader {
+ public:
+  virtual ~FormLoader() = default;
+  virtual void FormLoad(Window w) = 0;
+};
+
 }  // namespace zelmora

@@ -18,7 +18,7 @@
 
 namespace zelmora {
 
-class Game {
+class Game final : public FormLoader {
  public:
   Game(Module1& module, FormHost& host);
 
@@ -34,7 +34,7 @@ class Game {
 
   // Runs the Form_Load of a window the host has just created, before it is
   // shown.
-  void FormLoad(Window w);
+  void FormLoad(Window w) override;
 };
 
 }  // namespace zelmora

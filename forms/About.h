@@ -1,7 +1,7 @@
 // The version box of the help menu.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

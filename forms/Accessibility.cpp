@@ -10,7 +10,8 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "FormBase.h"
+#include "ClientArea.h"
+#include "DialogForm.h"
 #include "PictureBox.h"
 
 namespace zelmora::forms {

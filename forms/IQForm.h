@@ -2,7 +2,7 @@
 // cycling through colours until OK returns to the title window.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

@@ -2,7 +2,7 @@
 // and the password that leads to the stage.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

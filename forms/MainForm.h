@@ -5,7 +5,7 @@
 #include <array>
 
 #include "Board.h"
-#include "FormBase.h"
+#include "MenuForm.h"
 
 namespace zelmora::forms {
 

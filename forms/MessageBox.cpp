@@ -64,8 +64,8 @@ MessageBox::MessageBox(QWidget* owner, const QString& text, const QString& title
                                   QSizePolicy::Fixed),
                   0, 0, 1, columns);
   }
-  // Centred below the text, as message boxes have them on the desktops the
-  // game was drawn for.
+  // Every message box of the game has its buttons in a row centred below the
+  // text, whatever side the desktop's style would put them on.
   if (auto* row = findChild<QDialogButtonBox*>()) row->setCenterButtons(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
 
@@ -40,6 +41,11 @@ QKeySequence AsciiMnemonic(const QString& text) {
   const QChar ascii = Ascii(QChar(MnemonicCharacter(text)));
   if (ascii.isNull()) return {};
   return QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ascii.toUpper().unicode())));
+}
+
+void SetButtonText(QAbstractButton& button, const QString& text) {
+  button.setText(text);
+  if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
 }
 
 GameMenu::GameMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}

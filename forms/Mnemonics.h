@@ -8,11 +8,17 @@
 #include <QMenu>
 #include <QString>
 
+class QAbstractButton;
+
 namespace zelmora::forms {
 
 // The key an ASCII mnemonic of the same letter would have, with Alt, for
 // text whose mnemonic is a full-width letter or digit; empty otherwise.
 QKeySequence AsciiMnemonic(const QString& text);
+
+// A button's text gives it its Alt shortcut; a full-width mnemonic gets the
+// ASCII key instead, which is the one the keyboard types.
+void SetButtonText(QAbstractButton& button, const QString& text);
 
 // A menu whose items with a full-width mnemonic are chosen by the ASCII key.
 class GameMenu : public QMenu {

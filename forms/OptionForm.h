@@ -1,7 +1,7 @@
 // The options dialog: one of three difficulties, each a click allowance.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

@@ -1,7 +1,7 @@
 // The clear notice: which kind of clear it was and the next stage's password.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

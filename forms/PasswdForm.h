@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 namespace zelmora::forms {
 

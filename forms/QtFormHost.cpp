@@ -12,19 +12,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "About.h"
-#include "Game.h"
+#include "FormBase.h"
+#include "FormFactory.h"
 #include "HelpWindow.h"
-#include "IQForm.h"
-#include "JyouhouForm.h"
-#include "MainForm.h"
 #include "MessageBox.h"
-#include "OptionForm.h"
-#include "PassForm.h"
-#include "PasswdForm.h"
 #include "Placement.h"
-#include "SelectForm.h"
-#include "StartForm.h"
 #include "WindowManager.h"
 
 namespace zelmora::forms {
@@ -44,30 +36,6 @@ bool OwnedByMainForm(Window w) {
 }
 
 }  // namespace
-
-FormBase* CreateForm(Window w, Game& game, QWidget* parent) {
-  switch (w) {
-    case Window::StartForm:
-      return new StartForm(game);
-    case Window::MainForm:
-      return new MainForm(game);
-    case Window::JyouhouForm:
-      return new JyouhouForm(game, parent);
-    case Window::OptionForm:
-      return new OptionForm(game, parent);
-    case Window::PasswdForm:
-      return new PasswdForm(game, parent);
-    case Window::SelectForm:
-      return new SelectForm(game, parent);
-    case Window::PassForm:
-      return new PassForm(game, parent);
-    case Window::IQForm:
-      return new IQForm(game);
-    case Window::About:
-      return new About(game, parent);
-  }
-  return nullptr;
-}
 
 QtFormHost::QtFormHost() : refocus_(std::make_unique<QTimer>()) {
   // Several runs close the game window before they open the title window;
@@ -89,7 +57,10 @@ QtFormHost::~QtFormHost() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void QtFormHost::attach(Game& game) { game_ = &game; }
+void QtFormHost::attach(FormFactory& forms, FormLoader& loader) {
+  forms_ = &forms;
+  loader_ = &loader;
+}
 
 FormBase* QtFormHost::form(Window w) const {
   const Entry& entry = open_[Slot(w)];
@@ -114,7 +85,7 @@ QWidget* QtFormHost::messageParent() const {
 
 FormBase* QtFormHost::open(Window w, bool modal) {
   QWidget* parent = OwnedByMainForm(w) ? dialogParent() : nullptr;
-  FormBase* created = CreateForm(w, *game_, parent);
+  FormBase* created = forms_->create(w, parent);
   QWidget& window = created->window();
   if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
   // The dialogs open on the game window, the others on the screen.
@@ -152,10 +123,10 @@ void QtFormHost::close(FormBase& form, Closing why) {
 }
 
 void QtFormHost::showModal(Window w) {
-  if (ended_ || !game_ || isOpen(w)) return;
+  if (ended_ || !forms_ || isOpen(w)) return;
   FormBase* created = open(w, true);
   QPointer<QWidget> window = &created->window();
-  game_->FormLoad(w);
+  loader_->FormLoad(w);
   auto* dialog = qobject_cast<QDialog*>(window.data());
   if (dialog && isOpen(w) && !ended_) dialog->exec();
   if (window) {
@@ -166,7 +137,7 @@ void QtFormHost::showModal(Window w) {
 }
 
 void QtFormHost::showModeless(Window w) {
-  if (ended_ || !game_) return;
+  if (ended_ || !forms_) return;
   if (FormBase* already = form(w)) {
     already->window().raise();
     return;
@@ -175,7 +146,7 @@ void QtFormHost::showModeless(Window w) {
   refocus_->stop();
   FormBase* created = open(w, false);
   QPointer<QWidget> window = &created->window();
-  game_->FormLoad(w);
+  loader_->FormLoad(w);
   if (window && isOpen(w) && !ended_) window->show();
 }
 

@@ -1,7 +1,8 @@
 // The window operations of the game carried out with Qt Widgets: the life of
 // the nine windows (creating, showing, closing, which one is on top), message
 // boxes, the waits of the solution replay and the end of the program. What an
-// operation does to a single control is the window's own business (FormBase).
+// operation does to a single control is the window's own business
+// (ControlRegistry).
 #pragma once
 
 #include <array>
@@ -17,18 +18,11 @@ class QEventLoop;
 class QTimer;
 class QWidget;
 
-namespace zelmora {
-class Game;
-}
-
 namespace zelmora::forms {
 
 class FormBase;
+class FormFactory;
 class HelpWindow;
-
-// Builds window `w` as the layout describes it, without running Form_Load.
-// Dialogs are placed over `parent` when one is given.
-FormBase* CreateForm(Window w, Game& game, QWidget* parent);
 
 class QtFormHost final : public FormHost {
  public:
@@ -37,8 +31,9 @@ class QtFormHost final : public FormHost {
   QtFormHost(const QtFormHost&) = delete;
   QtFormHost& operator=(const QtFormHost&) = delete;
 
-  // The game whose handlers the windows call; set once, before Main.
-  void attach(Game& game);
+  // Where the windows come from, and who loads each once it is created; set
+  // once, before Main.
+  void attach(FormFactory& forms, FormLoader& loader);
 
   // The open window `w`, or nullptr.
   FormBase* form(Window w) const;
@@ -100,7 +95,8 @@ class QtFormHost final : public FormHost {
   QWidget* dialogParent() const;
   QWidget* messageParent() const;
 
-  Game* game_ = nullptr;
+  FormFactory* forms_ = nullptr;
+  FormLoader* loader_ = nullptr;
   std::array<Entry, kWindowCount> open_{};
   std::vector<Window> order_;
   std::vector<QEventLoop*> waits_;

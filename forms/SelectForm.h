@@ -1,7 +1,7 @@
 // The stage select opened by the final password: a list of the 35 stages.
 #pragma once
 
-#include "FormBase.h"
+#include "DialogForm.h"
 
 class QComboBox;
 

@@ -2,7 +2,7 @@
 // a run, game mode and IQ diagnosis.
 #pragma once
 
-#include "FormBase.h"
+#include "MenuForm.h"
 
 namespace zelmora::forms {
 

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Game.h"
+#include "GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
 #include "QtPlatform.h"
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
   zelmora::Module1 module;
   zelmora::forms::QtFormHost host;
   zelmora::Game game(module, host);
-  host.attach(game);
+  zelmora::forms::GameForms forms(game);
+  host.attach(forms, game);
   platform.onComeForward([&host](const zelmora::forms::ForwardRequest& request) {
     host.bringForward(request.startupId, request.activationToken);
   });

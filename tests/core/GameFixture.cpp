@@ -115,7 +115,12 @@ void StandIn::release() const {
 }
 
 Session::Session() {
-  host.game = &game;
+  host.loader = &game;
+  host.okButtons = {
+      {Window::JyouhouForm, [this] { game.jyouhouForm.Command1_Click(); }},
+      {Window::PassForm, [this] { game.passForm.Command1_Click(); }},
+      {Window::About, [this] { game.about.Command1_Click(); }},
+  };
   module.Now = [this] { return host.now; };
   platform.folder = folder.path().string();
 }

@@ -110,7 +110,8 @@ TEST_P(MessageBoxes, AreWideEnoughForTheirTitleAndCentreTheirText) {
   Module1 module;
   QtFormHost host;
   Game game(module, host);
-  host.attach(game);
+  GameForms forms(game);
+  host.attach(forms, game);
   ModalScript script;
   const QString button = c.buttons == MsgButtons::YesNo ? kNo : QStringLiteral("OK");
   script.expect(Str(c.title), [&](QWidget* modal) {

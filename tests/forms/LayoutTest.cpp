@@ -85,7 +85,8 @@ void CheckLayout(const Layout& layout) {
   Module1 module;
   QtFormHost host;
   Game game(module, host);
-  host.attach(game);
+  GameForms forms(game);
+  host.attach(forms, game);
   std::unique_ptr<FormBase> form(CreateForm(layout.window, game, nullptr));
   ASSERT_NE(form, nullptr);
   QWidget& window = form->window();

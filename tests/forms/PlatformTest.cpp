@@ -227,7 +227,8 @@ TEST(SingleInstance, ASecondStartEndsSilentlyWithoutAWindow) {
   Module1 module;
   QtFormHost host;
   Game game(module, host);
-  host.attach(game);
+  GameForms forms(game);
+  host.attach(forms, game);
   ModalScript script;
   EXPECT_FALSE(module.Main(host, second));
   EXPECT_FALSE(module.Ended);
@@ -410,7 +411,8 @@ class BroughtForward : public WindowsTest {
     Module1 module;
     QtFormHost host;
     Game game(module, host);
-    host.attach(game);
+    GameForms forms(game);
+    host.attach(forms, game);
     EXPECT_FALSE(module.Main(host, second));
     EXPECT_FALSE(host.isOpen(Window::StartForm));
   }

@@ -18,8 +18,8 @@ QString Str(std::u16string_view text) {
 }
 
 Session::Session()
-    : platform(QDir(dir_.path()).filePath(QStringLiteral("zelmora.lock")), dir_.path()), game(module, host) {
-  host.attach(game);
+    : platform(QDir(dir_.path()).filePath(QStringLiteral("zelmora.lock")), dir_.path()), game(module, host), forms(game) {
+  host.attach(forms, game);
   // As the program wires them.
   platform.onComeForward([this](const ForwardRequest& request) {
     host.bringForward(request.startupId, request.activationToken);

@@ -17,8 +17,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "DialogForm.h"
 #include "FormBase.h"
+#include "MenuForm.h"
 #include "Game.h"
+#include "GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
 #include "QtPlatform.h"
@@ -58,6 +61,7 @@ class Session {
   Module1 module;
   QtFormHost host;
   Game game;
+  GameForms forms;
 };
 
 // Answers the modal windows that open while a test plays, one step for each,

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Module1.h"
-#include "PlayHost.h"
+#include "Play.h"
 #include "PlayInput.h"
 #include "StageFile.h"
 

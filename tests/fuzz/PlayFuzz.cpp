@@ -1,6 +1,7 @@
 // Fuzzes whole runs of play: a stage file, then what a player does with it,
-// action by action, through every window a player can reach. The window host
-// (PlayHost.cpp) aborts the moment the game breaks one of its rules.
+// action by action, through every window a player can reach. The player
+// (Play.cpp) and the window host (PlayHost.cpp) abort the moment the game
+// breaks one of its rules.
 //
 // The input, byte by byte. Every count and choice is taken modulo its range,
 // so any byte string is a valid input and a changed byte changes one thing.
@@ -75,7 +76,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PlayHost.h"
+#include "Play.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zelmora::fuzz::Play(std::span<const std::uint8_t>(data, size));

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Module1 module;
   module.Now = [&host] { return host.now; };
   Game game(module, host);
-  host.game = &game;
+  host.loader = &game;
   if (module.Main(host, platform)) {
     game.startForm.StartGame();
     for (int tile = 0; tile < 25; ++tile) game.mainForm.Command1_Click(tile);

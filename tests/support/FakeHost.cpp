@@ -64,7 +64,7 @@ void FakeHost::showModal(Window w) {
   ++nesting_;
   create(w);
   created(w, true);
-  if (game != nullptr) game->FormLoad(w);
+  if (loader != nullptr) loader->FormLoad(w);
   loaded(w, true);
   while (isOpen(w) && !ended()) play(w);
   open.erase(w);
@@ -78,7 +78,7 @@ void FakeHost::showModeless(Window w) {
   create(w);
   shownModeless.push_back(w);
   created(w, false);
-  if (game != nullptr) game->FormLoad(w);
+  if (loader != nullptr) loader->FormLoad(w);
   loaded(w, false);
 }
 
@@ -100,12 +100,8 @@ void FakeHost::play(Window w) {
     Action action = std::move(actions.front());
     actions.pop_front();
     action();
-  } else if (game != nullptr && w == Window::JyouhouForm) {
-    game->jyouhouForm.Command1_Click();
-  } else if (game != nullptr && w == Window::PassForm) {
-    game->passForm.Command1_Click();
-  } else if (game != nullptr && w == Window::About) {
-    game->about.Command1_Click();
+  } else if (const auto ok = okButtons.find(w); ok != okButtons.end()) {
+    ok->second();
   } else {
     closeWindow(w);
   }

@@ -5,7 +5,9 @@
 // what it would show. What the player does meanwhile, and what is recorded
 // or checked, are the hooks below: by default the player follows the test's
 // script (recording), QuietHost answers everything at once, and the play
-// fuzzer's host checks the game's rules at each step.
+// fuzzer's host hands each step to the fuzzer's player, which checks the
+// game's rules (checking). It knows the game only as the FormLoader that
+// loads each window it creates.
 #pragma once
 
 #include <array>
@@ -20,8 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "Board.h"
 #include "FormHost.h"
-#include "Game.h"
 
 namespace zelmora::testing {
 
@@ -54,7 +56,9 @@ class FakeHost : public FormHost {
  public:
   using Action = std::function<void()>;
 
-  Game* game = nullptr;
+  // Runs the Form_Load of each window the host creates; none in a host that
+  // only keeps what it is told.
+  FormLoader* loader = nullptr;
 
   // What the player would see.
   std::set<Window> open;
@@ -75,10 +79,11 @@ class FakeHost : public FormHost {
   // Script: answers to Yes/No boxes in order (an empty queue answers Yes),
   // and for each modal window the actions the player takes while it is open.
   // A modal window with no action left is answered by its OK button where it
-  // has a plain one (stage information, clear notice, version box) and is
-  // otherwise closed through its frame.
+  // has a plain one (stage information, clear notice, version box: the press
+  // of each is in okButtons) and is otherwise closed through its frame.
   std::deque<MsgResult> yesNoAnswers;
   std::map<Window, std::deque<Action>> modalActions;
+  std::map<Window, Action> okButtons;
 
   // The monotonic clock the game's waits see, and what happens during them.
   std::chrono::steady_clock::time_point now{};
