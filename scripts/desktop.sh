@@ -412,6 +412,10 @@ _desktop_start_once() {
     DESKTOP_SYSTEM_BUS=$DESKTOP_BUS_ADDRESS
     # The shell greets root with banners that would lie over the windows.
     _desktop_settings org.gnome.desktop.notifications show-banners false
+    # The shell hangs each modal dialog under its window's title bar, with no
+    # frame or title of its own: its choice, which the tests turn off so that
+    # the frames the game asks for can be seen and measured.
+    _desktop_settings org.gnome.shell.overrides attach-modal-dialogs false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
   export ZELMORA_DESKTOP=$name

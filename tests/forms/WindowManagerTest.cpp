@@ -101,17 +101,16 @@ bool Reparented(const QWidget& window) {
 }
 
 // The window manager has taken the window on and framed it, and the frame
-// has come to rest. (The frame's extents and allowed actions alone come
-// earlier: openbox sets them when asked for an estimate before the window is
-// mapped.) The bounds are generous: on a busy machine the window manager may
+// has come to rest. (The frame's allowed actions alone come earlier: openbox
+// sets them when asked for an estimate before the window is mapped; and
+// gnome-shell states no frame extents for some windows it frames.) The bounds are generous: on a busy machine the window manager may
 // take its time.
 bool Managed(const QWidget& window) {
   QRect last;
   return QTest::qWaitFor(
       [&window, &last] {
         if (Property(Id(window), "WM_STATE", Atom("WM_STATE")).empty() || !Reparented(window) ||
-            Property(Id(window), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty() ||
-            Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty()) {
+            Property(Id(window), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty()) {
           return false;
         }
         const QRect frame = FrameOnScreen(window);
@@ -242,7 +241,10 @@ bool MeasureTitle(const QString& title) {
     wide->setFixedSize(520, 60);
     wide->show();
     wide->activateWindow();
-    if (!QTest::qWaitForWindowActive(wide.get()) || !Managed(*wide)) return false;
+    // A window manager may keep a window opened with no input behind it
+    // from taking the focus; its title is measured all the same.
+    (void)QTest::qWaitForWindowActive(wide.get(), 2000);
+    if (!Managed(*wide)) return false;
     const int columns = TitleColumns(*wide);
     if (columns <= 0) return false;
     WholeTitles()[VisibleTitle(*wide)] = columns;
@@ -320,9 +322,12 @@ void ExpectFrame(const Stop& stop) {
   EXPECT_EQ(types.front(), facts.type) << where;
   // A window kept out of the task bar says so itself. A dialog that may be
   // in it is left to the window manager: xfwm4 keeps every dialog of a
-  // window out of its task bar.
+  // window out of its task bar. GNOME has no task bar, and mutter keeps the
+  // state as it sees fit.
   const bool skipsTaskBar = Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR");
-  if (!facts.inTaskBar || !stop.owner) {
+  const QString desktop = qEnvironmentVariable("ZELMORA_DESKTOP");
+  const bool gnome = desktop.startsWith(QStringLiteral("mutter")) || desktop.startsWith(QStringLiteral("gnome-shell"));
+  if (!gnome && (!facts.inTaskBar || !stop.owner)) {
     EXPECT_EQ(skipsTaskBar, !facts.inTaskBar) << where;
   }
   if (stop.owner) {
