@@ -37,6 +37,7 @@ class QtPlatform final : public Platform {
   // What the running game does when a second start asks it to come forward.
   void onComeForward(std::function<void(const ForwardRequest&)> handler) { forward_.onRequest(std::move(handler)); }
   QString forwardSocketPath() const { return forward_.socketPath(); }
+  ForwardChannel& forwardChannel() { return forward_; }
 
  private:
   bool LockHeldElsewhere();

@@ -2,9 +2,17 @@
 // the running game forward, and the program folder.
 #include <fcntl.h>
 #include <pwd.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
 
 #include <chrono>
 #include <functional>
@@ -18,6 +26,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QAction>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QSocketNotifier>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -25,6 +37,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace zelmora::forms::test {
@@ -457,6 +470,260 @@ TEST_F(BroughtForward, TheDialogOnTopOfTheRunningGame) {
   EXPECT_TRUE(script.finished());
   EXPECT_TRUE(cameForward) << "the stage information on top of the game comes forward";
   EXPECT_EQ(s.text(Window::MainForm, Control::Label1), QString::fromUtf16(u"ステージ：1"));
+}
+
+// A runtime folder of its own for the real program, which finds its lock
+// and channel there.
+class Runtime {
+ public:
+  QString path() const { return dir_.path(); }
+  QString lock() const { return QDir(dir_.path()).filePath(QStringLiteral("org.zelmora.Zelmora.lock")); }
+  QString socket() const { return QDir(dir_.path()).filePath(QStringLiteral("zelmora.forward")); }
+  QStringList env() const { return {QStringLiteral("XDG_RUNTIME_DIR=") + dir_.path()}; }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The real program, started under limits, with the event loop of this
+// process running while it is waited for.
+class Program {
+ public:
+  explicit Program(const QStringList& env, const QString& program = QStringLiteral(ZELMORA_PROGRAM)) {
+    Limit(process_, {60, 2048}, env);
+    process_.start(program, {});
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  QProcess& process() { return process_; }
+  // The exit code once it has ended by itself; -1 if it crashed or was
+  // still running after a generous bound.
+  int exitCode() {
+    if (!WaitFor([this] { return process_.state() == QProcess::NotRunning; }, 60000)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+ private:
+  QProcess process_;
+};
+
+// A listening socket where the game's would be, answering as a game that
+// is stuck or broken would.
+class FakeGame {
+ public:
+  enum class Answers { NeverAccepts, HangsUpAtOnce };
+  FakeGame(const QString& path, Answers how) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    listening_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listening_, 0) != 0) {
+      ADD_FAILURE() << "no fake game";
+      return;
+    }
+    if (how == Answers::NeverAccepts) {
+      // Its queue full: any further connect waits.
+      while (true) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+          close(client);
+          break;
+        }
+        queued_.push_back(client);
+      }
+      return;
+    }
+    hangingUp_ = std::thread([this] {
+      pollfd wait{listening_, POLLIN, 0};
+      while (!stop_) {
+        if (poll(&wait, 1, 50) > 0) {
+          const int peer = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (peer >= 0) close(peer);
+        }
+      }
+    });
+  }
+  ~FakeGame() {
+    stop_ = true;
+    if (hangingUp_.joinable()) hangingUp_.join();
+    for (const int client : queued_) close(client);
+    if (listening_ >= 0) close(listening_);
+  }
+  FakeGame(const FakeGame&) = delete;
+  FakeGame& operator=(const FakeGame&) = delete;
+
+ private:
+  int listening_ = -1;
+  std::vector<int> queued_;
+  std::atomic<bool> stop_ = false;
+  std::thread hangingUp_;
+};
+
+// A connection of the user's own to `path` that sends nothing.
+int IdleConnection(const QString& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool HungUp(int fd) {
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(SecondStart, AConnectionThatSendsNothingIsClosedAtItsDeadline) {
+  Runtime runtime;
+  QtPlatform running(runtime.lock(), runtime.path());
+  running.forwardChannel().setPeerDeadline(std::chrono::milliseconds(50));
+  ASSERT_FALSE(running.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }));
+  std::vector<int> idle;
+  for (int i = 1; i <= 8; ++i) {
+    idle.push_back(IdleConnection(runtime.socket()));
+    ASSERT_NE(idle.back(), -1) << i;
+  }
+  EXPECT_TRUE(WaitFor([&] { return std::all_of(idle.begin(), idle.end(), HungUp); }));
+  EXPECT_EQ(running.forwardChannel().peerCount(), 0u);
+  for (const int fd : idle) close(fd);
+}
+
+TEST(SecondStart, IsAnsweredWhileIdleConnectionsHoldEveryPlace) {
+  Runtime runtime;
+  QtPlatform running(runtime.lock(), runtime.path());
+  running.forwardChannel().setPeerDeadline(std::chrono::hours(1));
+  int asked = 0;
+  running.onComeForward([&asked](const ForwardRequest&) { ++asked; });
+  ASSERT_FALSE(running.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }));
+  std::vector<int> idle;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    // Every place taken again by connections that send nothing.
+    while (running.forwardChannel().peerCount() < 8) {
+      idle.push_back(IdleConnection(runtime.socket()));
+      ASSERT_TRUE(WaitFor([&] { return running.forwardChannel().peerCount() >= std::min<std::size_t>(idle.size(), 8); }));
+    }
+    Program second(runtime.env());
+    EXPECT_EQ(second.exitCode(), 0) << "the second start ends as usual, never by SIGPIPE";
+    EXPECT_TRUE(WaitFor([&] { return asked == round + 1; })) << "and the running game hears it";
+  }
+  for (const int fd : idle) close(fd);
+}
+
+TEST(SecondStart, EndsQuietlyWhenTheRunningGameNeverAnswers) {
+  for (const FakeGame::Answers how : {FakeGame::Answers::NeverAccepts, FakeGame::Answers::HangsUpAtOnce}) {
+    SCOPED_TRACE(how == FakeGame::Answers::NeverAccepts ? "never accepts" : "hangs up at once");
+    Runtime runtime;
+    RunningCopy holder(runtime.lock());
+    ASSERT_TRUE(holder.held());
+    FakeGame game(runtime.socket(), how);
+    for (int start = 0; start < 5; ++start) {
+      Program second(runtime.env());
+      second.process().setProcessChannelMode(QProcess::SeparateChannels);
+      EXPECT_EQ(second.exitCode(), 0);
+      EXPECT_EQ(second.process().readAllStandardError(), QByteArray());
+    }
+  }
+}
+
+// The child: serves the channel with every file descriptor taken, then
+// reports the first five rests of accepting.
+TEST(SecondStartChild, ServesWithNoFileDescriptorLeft) {
+  const QString folder = qEnvironmentVariable("ZELMORA_CHANNEL_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "runs only as the child of SecondStart tests";
+  ForwardChannel channel(folder);
+  int pauses = 0;
+  bool counting = false;
+  QObject::connect(&channel, &ForwardChannel::acceptPaused, [&pauses, &counting] {
+    // A few lines only: a child that spun would otherwise fill the pipe and
+    // block on it instead.
+    if (counting && ++pauses <= 5) std::cout << "paused " << pauses << std::endl;
+  });
+  channel.serve();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(channel.socketPath()); }));
+  // UndefinedBehaviorSanitizer needs a pipe to check a type it has not seen
+  // yet; with no descriptor left it would take any such check for a fault.
+  // Each call that the rest makes is seen once before.
+  std::cout << "serving" << std::endl;
+  emit channel.acceptPaused();
+  QSocketNotifier seen(0, QSocketNotifier::Read);
+  seen.setEnabled(false);
+  seen.setEnabled(true);
+  // The event loop of the game, which never sleeps between events the way
+  // the tests' wait does.
+  QEventLoop loop;
+  bool ended = false;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&ended, &loop] {
+    char ignored = 0;
+    if (read(STDIN_FILENO, &ignored, 1) <= 0) {
+      ended = true;
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+  EXPECT_FALSE(loop.isRunning());
+  counting = true;
+  const rlimit few{64, 64};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  std::cout << "ready" << std::endl;
+  // Until the parent has measured and closes this child's input.
+  loop.exec();
+  EXPECT_TRUE(ended);
+  for (const int fd : taken) close(fd);
+}
+
+TEST(SecondStart, NoFileDescriptorLeftMakesTheGameRestNotSpin) {
+  Runtime runtime;
+  QProcess child;
+  Limit(child, {60, 2048}, {QStringLiteral("ZELMORA_CHANNEL_FOLDER=") + runtime.path()});
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondStartChild.*")});
+  QByteArray output;
+  const auto reported = [&](const QByteArray& line) {
+    output += child.readAllStandardOutput();
+    return output.contains(line);
+  };
+  ASSERT_TRUE(WaitFor([&] { return reported("ready\n"); }, 60000));
+  std::vector<int> waiting;
+  for (int i = 0; i < 6; ++i) {
+    if (const int fd = IdleConnection(runtime.socket()); fd >= 0) waiting.push_back(fd);
+  }
+  ASSERT_FALSE(waiting.empty());
+  ASSERT_TRUE(WaitFor([&] { return reported("paused 1\n"); }, 60000));
+  // Two seconds, in which a process that spun would use 200 ticks (a whole
+  // core) and one that rests next to none; half a core fails.
+  const long long before = CpuTicks(child.processId());
+  long long after = before;
+  EXPECT_FALSE(WaitFor([&] { return (after = CpuTicks(child.processId())) - before >= 100; }, 2000))
+      << "the game spins with no file descriptor left";
+  std::cout << "[ MEASURED ] CPU ticks of the child in 2 s without a file descriptor: " << after - before << '\n';
+  EXPECT_GE(before, 0);
+  EXPECT_GE(after, before);
+  // Accepting resumes after each rest, to rest again.
+  EXPECT_TRUE(WaitFor([&] { return reported("paused 5\n"); }, 60000));
+  child.closeWriteChannel();
+  EXPECT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(child.exitCode(), 0);
+  for (const int fd : waiting) close(fd);
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
