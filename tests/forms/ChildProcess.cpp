@@ -3,6 +3,8 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -27,6 +29,8 @@ void Limit(QProcess& child, const Limits& limits, const QStringList& extra) {
   child.setProcessEnvironment(env);
   const auto cpu = static_cast<rlim_t>(limits.cpuSeconds);
   child.setChildProcessModifier([cpu, memory] {
+    // As a desktop starts it, whatever this process was started ignoring.
+    for (const int number : {SIGHUP, SIGINT, SIGTERM}) signal(number, SIG_DFL);
     const rlimit time{cpu, cpu};
     setrlimit(RLIMIT_CPU, &time);
     if (memory != RLIM_INFINITY) {

@@ -37,7 +37,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "BuildSettings.h"
 #include "ChildProcess.h"
+#include "Signals.h"
 #include "TestSupport.h"
 
 namespace zelmora::forms::test {
@@ -724,6 +726,95 @@ TEST(SecondStart, NoFileDescriptorLeftMakesTheGameRestNotSpin) {
   EXPECT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
   EXPECT_EQ(child.exitCode(), 0);
   for (const int fd : waiting) close(fd);
+}
+
+struct Situation {
+  const char* name;
+  // Brings the game into the situation and calls `signal` while it lasts.
+  std::function<void(Session& s, ModalScript& script, const std::function<void()>& signal)> play;
+};
+
+void StartRun(Session& s, ModalScript& script) {
+  script.expect(kInfo, [&s](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+  Click(s.control(Window::StartForm, Control::Command1));
+  ASSERT_TRUE(script.finished());
+}
+
+TEST(Ending, EachSignalEndsTheGameAsItsQuitCommandDoesWithAnyDialogOrTheReplay) {
+  const std::vector<Situation> situations = {
+      {"the title window",
+       [](Session&, ModalScript&, const std::function<void()>& signal) { signal(); }},
+      {"the stage information on top",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         script.expect(kInfo, [&signal](QWidget*) { signal(); });
+         Click(s.control(Window::StartForm, Control::Command1));
+       }},
+      {"the quit question on top",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         StartRun(s, script);
+         script.expect(QStringLiteral("Zelmora"), [&signal](QWidget*) { signal(); });
+         s.get<QAction>(Window::MainForm, Control::mnuEnd)->trigger();
+       }},
+      {"the replay running",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         StartRun(s, script);
+         script
+             .expect(QString::fromUtf16(u"パスワード入力"),
+                     [&s](QWidget*) {
+                       auto* text1 = qobject_cast<QWidget*>(s.control(Window::PasswdForm, Control::Text1));
+                       Type(text1, Str(kReplayCode));
+                       QTest::keyClick(text1, Qt::Key_Return);
+                     })
+             .expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, kYes); });
+         When duringReplay([&s] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); },
+                           signal);
+         PressKey(s, Window::MainForm, Qt::Key_F1);
+         EXPECT_TRUE(duringReplay.fired());
+       }},
+  };
+  for (const int number : EndSignals::kSignals) {
+    for (const Situation& situation : situations) {
+      SCOPED_TRACE(std::string(strsignal(number)) + " with " + situation.name);
+      Session s;
+      ASSERT_TRUE(s.start());
+      ModalScript script;
+      // As the program wires it.
+      const EndSignals ending([&s](int) { s.host.endProgram(0); });
+      bool sent = false;
+      situation.play(s, script, [&sent, number] { sent = raise(number) == 0; });
+      EXPECT_TRUE(sent);
+      EXPECT_TRUE(WaitFor([&s] { return s.host.ended(); }));
+      EXPECT_EQ(s.host.exitCode(), 0);
+      EXPECT_TRUE(script.finished());
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog is left open";
+      ResetEventLoops();
+    }
+  }
+}
+
+TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
+  for (const int number : EndSignals::kSignals) {
+    // With a message box open: a program folder without its stage file.
+    for (const bool dialog : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(number)) + (dialog ? " with a message box open" : " at the title"));
+      Runtime runtime;
+      QTemporaryDir folder;
+      QString program = QStringLiteral(ZELMORA_PROGRAM);
+      if (dialog) {
+        program = QDir(folder.path()).filePath(QStringLiteral("zelmora"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZELMORA_PROGRAM), program));
+      }
+      Program game(runtime.env(), program);
+      // The socket appears once the event loop runs, the message box's among them.
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+      ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), number), 0);
+      // The usual codes: 0 for a quit, 1 for a stage file that cannot be read.
+      EXPECT_EQ(game.exitCode(), dialog ? 1 : 0);
+      EXPECT_FALSE(QFileInfo::exists(runtime.socket()));
+      QtPlatform next(runtime.lock(), runtime.path());
+      EXPECT_FALSE(next.AnotherInstanceRunning()) << "the lock was released";
+    }
+  }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
