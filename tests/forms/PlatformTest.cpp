@@ -817,6 +817,95 @@ TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
   }
 }
 
+TEST(SingleInstance, TwentyStartsAtOnceAfterAKilledRunMakeExactlyOneGame) {
+  Runtime runtime;
+  // A run killed outright leaves its lock file and socket behind.
+  const auto killGame = [&runtime](Program& game) {
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+    ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), SIGKILL), 0);
+    EXPECT_EQ(game.exitCode(), -1);
+  };
+  {
+    Program first(runtime.env());
+    killGame(first);
+  }
+  ASSERT_TRUE(QFileInfo::exists(runtime.lock()));
+  ASSERT_TRUE(QFileInfo::exists(runtime.socket()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<Program>> starts;
+    for (int i = 0; i < 20; ++i) starts.push_back(std::make_unique<Program>(runtime.env()));
+    const auto running = [&starts] {
+      return std::count_if(starts.begin(), starts.end(),
+                           [](const auto& p) { return p->process().state() != QProcess::NotRunning; });
+    };
+    // The others end as second starts do, and the one game goes on.
+    EXPECT_TRUE(WaitFor([&] { return running() <= 1; }, 120000));
+    ASSERT_EQ(running(), 1) << "games at once";
+    for (const auto& start : starts) {
+      if (start->process().state() == QProcess::NotRunning) {
+        EXPECT_EQ(start->exitCode(), 0);
+      } else {
+        killGame(*start);
+      }
+    }
+  }
+}
+
+struct PlaceCase {
+  const char* name;
+  // Puts something that is not a lock file in the lock's place.
+  std::function<void(const QDir& dir, const QString& lock, const QString& outside)> scene;
+};
+
+TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
+  const std::vector<PlaceCase> cases = {
+      {"a symlink to a file elsewhere",
+       [](const QDir&, const QString& lock, const QString& outside) {
+         WriteFile(outside, "someone else's");
+         ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()), 0);
+       }},
+      {"a symlink to nothing",
+       [](const QDir&, const QString& lock, const QString& outside) {
+         ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()), 0);
+       }},
+      {"a FIFO",
+       [](const QDir&, const QString& lock, const QString&) {
+         ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+       }},
+      {"an empty folder", [](const QDir& dir, const QString&, const QString&) {
+         ASSERT_TRUE(dir.mkdir(QStringLiteral("zelmora.lock")));
+       }},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir top;
+    // The game's own folder: only this user may enter it.
+    const QDir dir(QDir(top.path()).filePath(QStringLiteral("run")));
+    ASSERT_EQ(mkdir(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
+    const QString outside = QDir(top.path()).filePath(QStringLiteral("outside"));
+    c.scene(dir, lock, outside);
+    const bool existed = QFileInfo::exists(outside);
+    QtPlatform first(lock, top.path());
+    QtPlatform second(lock, top.path());
+    bool refused = true;
+    EXPECT_TRUE(FinishesInTime([&] { refused = first.AnotherInstanceRunning(); }, lock));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(FinishesInTime([&] { refused = second.AnotherInstanceRunning(); }, lock));
+    EXPECT_TRUE(refused) << "the guard works";
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(lock).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(QFileInfo::exists(outside), existed) << "nothing was made through the link";
+    if (existed) {
+      QFile file(outside);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), QByteArray("someone else's")) << "nothing was written through the link";
+    }
+  }
+}
+
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
   QtPlatform platform;
   EXPECT_EQ(QString::fromStdString(platform.ProgramFolder()), QCoreApplication::applicationDirPath());
