@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include <chrono>
@@ -214,7 +216,8 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
          return std::shared_ptr<void>();
        },
        false, std::nullopt},
-      {"stale lock that cannot be removed",
+      // The kernel's lock needs no file removed or made: the guard works.
+      {"stale lock in a folder that cannot be written to",
        [](QDir& dir, const QString& lock) {
          LeaveStaleLock(lock);
          EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
@@ -222,7 +225,7 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
            chmod(path.constData(), 0700);
          });
        },
-       false, false, Runs::AsUserOnly},
+       false, true, Runs::AsUserOnly},
       {"lock file of another user while its owner runs",
        [](QDir&, const QString& lock) {
          auto running = std::make_shared<RunningCopy>(lock);
@@ -296,6 +299,41 @@ class ScopedEnv {
   QByteArray old_;
 };
 
+// What this process writes to stderr while this object lives.
+class StderrCapture {
+ public:
+  StderrCapture() : saved_(dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    std::fflush(stderr);
+    if (file_) dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { restore(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  QByteArray text() {
+    restore();
+    QByteArray all;
+    if (!file_) return all;
+    std::rewind(file_);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) all.append(chunk, static_cast<qsizetype>(n));
+    return all;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_;
+  std::FILE* file_;
+};
+
+const QByteArray kUnguarded = "this copy runs without the single-instance guard";
+
 struct RuntimeCase {
   const char* name;
   // Prepares the temporary folder and returns XDG_RUNTIME_DIR (null: unset).
@@ -339,6 +377,21 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
          return QByteArray();
        },
        own, Runs::AsRootOnly},
+      {"a runtime folder of another user",
+       [](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 0700), 0);
+         EXPECT_EQ(chown(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 65534, 65534), 0);
+         return QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+       },
+       qtFallback, Runs::AsRootOnly},
+      {"a runtime folder that cannot be written to",
+       [](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 0500), 0);
+         return QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+       },
+       qtFallback},
       {"no usable runtime folder, and this user's own folder taken by another user",
        [&](const QDir& tmp) {
          EXPECT_TRUE(tmp.mkdir(own));
@@ -359,12 +412,22 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
     const QDir tmp(top.path());
     const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
     const ScopedEnv runtime("XDG_RUNTIME_DIR", c.scene(tmp));
+    StderrCapture note;
     const QString lock = QtPlatform::DefaultLockPath();
     if (c.folder.isEmpty()) {
       EXPECT_EQ(lock, QString()) << "no lock rather than one others can reach";
       QtPlatform unguarded(lock, top.path());
       EXPECT_FALSE(unguarded.AnotherInstanceRunning());
+      EXPECT_TRUE(note.text().contains(kUnguarded)) << "and it says so";
       continue;
+    }
+    {
+      // The guard works there.
+      QtPlatform first(lock, top.path());
+      QtPlatform second(lock, top.path());
+      EXPECT_FALSE(first.AnotherInstanceRunning());
+      EXPECT_TRUE(second.AnotherInstanceRunning());
+      EXPECT_FALSE(note.text().contains(kUnguarded));
     }
     EXPECT_EQ(lock, QDir(tmp.filePath(c.folder)).filePath(QStringLiteral("org.zelmora.Zelmora.lock")));
     struct stat info {};
@@ -376,6 +439,28 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
     EXPECT_EQ(info.st_uid, geteuid());
     EXPECT_EQ(info.st_mode & 077, 0u) << "the lock's folder is closed to other users";
   }
+}
+
+// A runtime folder on a file system mounted read-only, which even root
+// cannot write to: the lock goes to the game's own folder under /tmp.
+TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
+  QTemporaryDir top;
+  const QDir tmp(top.path());
+  ASSERT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+  const QByteArray xdg = QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+  if (mount("zelmora-test", xdg.constData(), "tmpfs", MS_RDONLY, "mode=0700") != 0) {
+    GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(errno);
+  }
+  const std::shared_ptr<void> unmount(nullptr, [xdg](void*) { umount(xdg.constData()); });
+  const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+  const QString lock = QtPlatform::DefaultLockPath();
+  EXPECT_EQ(lock, QDir(tmp.filePath(QStringLiteral("zelmora-%1").arg(geteuid()))).filePath(
+                      QStringLiteral("org.zelmora.Zelmora.lock")));
+  QtPlatform first(lock, top.path());
+  QtPlatform second(lock, top.path());
+  EXPECT_FALSE(first.AnotherInstanceRunning());
+  EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
 }
 
 TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
