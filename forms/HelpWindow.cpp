@@ -33,14 +33,14 @@ namespace {
 // Room for the help's tables and a screenful of its text at the game's font.
 constexpr QSize kHelpSize(560, 460);
 
-// The shipped help is under 9 KiB; a help thirty times as long still opens.
+// The shipped help is under 9 KiB: room for one thirty times as long.
 constexpr qint64 kLargestPage = 256 * 1024;
 constexpr qint64 kLargestImage = 1024 * 1024;
 constexpr int kWidestImage = 2048;
 // The shipped help nests five elements deep and never puts a table in a table.
 constexpr std::size_t kDeepestNesting = 40;
 constexpr std::size_t kDeepestTables = 3;
-// Its widest table has four columns and all its tables hold 116 cells. Each
+// Its widest table has two columns and all its tables hold 116 cells. Each
 // cell costs the text engine tens of kilobytes, and a row's layout time grows
 // faster than its number of cells.
 constexpr int kWidestTable = 64;
