@@ -1,6 +1,9 @@
 // One request, one line: "forward", the startup id and the activation token,
 // separated by tabs. The running game checks that the peer is the same user
-// before it reads anything, and reads at most one short line.
+// before it reads anything, and reads at most one short line. Nothing can
+// starve the channel: a connection that dawdles is closed at its deadline,
+// the newest connection takes the place of the oldest when all are taken,
+// and accepting rests rather than spins when no file descriptor is left.
 #include "ForwardChannel.h"
 
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -79,7 +83,7 @@ void ForwardChannel::listen() {
   // The game holds the lock, so a socket left here is from a run that crashed.
   unlink(address.sun_path);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || chmod(address.sun_path, 0600) != 0 ||
-      ::listen(fd, 4) != 0) {
+      ::listen(fd, static_cast<int>(2 * kMostPeers)) != 0) {
     close(fd);
     return;
   }
@@ -89,16 +93,42 @@ void ForwardChannel::listen() {
 }
 
 void ForwardChannel::accept() {
-  int peer;
-  while ((peer = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-    // Only the user's own starts, and never more than a few at a time.
-    if (!SameUser(peer) || peers_.size() >= kMostPeers) {
+  while (true) {
+    const int peer = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (peer < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The waiting connections keep the socket readable: without a rest
+        // the notifier would fire again at once, for ever.
+        incoming_->setEnabled(false);
+        QTimer::singleShot(acceptPause_, this, [this] {
+          if (incoming_) incoming_->setEnabled(true);
+        });
+        emit acceptPaused();
+      }
+      return;
+    }
+    // Only the user's own starts.
+    if (!SameUser(peer)) {
       close(peer);
       continue;
     }
+    // Never more than a few at a time; the one that has waited longest
+    // gives way, so that idle connections cannot keep a second start out.
+    if (peers_.size() >= kMostPeers) {
+      const auto oldest = std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
+        return a.second.arrival < b.second.arrival;
+      });
+      drop(oldest->first);
+    }
     Peer& entry = peers_[peer];
+    entry.arrival = ++arrivals_;
     entry.notifier = std::make_unique<QSocketNotifier>(peer, QSocketNotifier::Read);
     connect(entry.notifier.get(), &QSocketNotifier::activated, this, [this, peer] { read(peer); });
+    entry.deadline = std::make_unique<QTimer>();
+    entry.deadline->setSingleShot(true);
+    connect(entry.deadline.get(), &QTimer::timeout, this, [this, peer] { drop(peer); });
+    entry.deadline->start(peerDeadline_);
   }
 }
 
@@ -132,13 +162,18 @@ bool ForwardChannel::ask() const {
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const timeval wait{0, 500000};
+  // A game that never answers (stopped, or its queue full) holds up the
+  // connect and the send each at most this long; then this start ends as
+  // if it had been heard.
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(askDeadline_).count();
+  const timeval wait{static_cast<time_t>(micro / 1000000), static_cast<suseconds_t>(micro % 1000000)};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   bool sent = false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && SameUser(fd)) {
     const QByteArray request = "forward\t" + Token(qEnvironmentVariable("DESKTOP_STARTUP_ID")).toLatin1() + '\t' +
                                Token(qEnvironmentVariable("XDG_ACTIVATION_TOKEN")).toLatin1() + '\n';
-    sent = write(fd, request.constData(), static_cast<std::size_t>(request.size())) == request.size();
+    // A game that hangs up must not end this start with SIGPIPE.
+    sent = send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size();
   }
   close(fd);
   return sent;

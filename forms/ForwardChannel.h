@@ -5,6 +5,8 @@
 // the game loads no network library for it.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <QString>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace zelmora::forms {
 
@@ -40,12 +43,26 @@ class ForwardChannel : public QObject {
   // nothing of this stands between the start and the first window.
   void serve();
   // The second start: asks the running game to come forward. False when no
-  // running game could be asked.
+  // running game could be asked within the second start's own deadline.
   bool ask() const;
+
+  // How long a connection may take to send its request, how long accepting
+  // rests when the process has no file descriptor left, and how long a
+  // second start waits on each step of asking; tests shorten them.
+  void setPeerDeadline(std::chrono::milliseconds span) { peerDeadline_ = span; }
+  void setAcceptPause(std::chrono::milliseconds span) { acceptPause_ = span; }
+  void setAskDeadline(std::chrono::milliseconds span) { askDeadline_ = span; }
+  std::size_t peerCount() const { return peers_.size(); }
+
+ signals:
+  // Accepting rests for a while: no file descriptor was left for a connection.
+  void acceptPaused();
 
  private:
   struct Peer {
     std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> deadline;
+    std::uint64_t arrival = 0;
     QByteArray line;
   };
   void listen();
@@ -58,6 +75,10 @@ class ForwardChannel : public QObject {
   int listening_ = -1;
   std::unique_ptr<QSocketNotifier> incoming_;
   std::map<int, Peer> peers_;
+  std::uint64_t arrivals_ = 0;
+  std::chrono::milliseconds peerDeadline_{2000};
+  std::chrono::milliseconds acceptPause_{250};
+  std::chrono::milliseconds askDeadline_{1000};
   std::function<void(const ForwardRequest&)> handler_;
 };
 

@@ -2,9 +2,19 @@
 // program from its contents page.
 #pragma once
 
+#include <optional>
+
+#include <QString>
 #include <QTextBrowser>
+#include <QUrl>
 
 namespace zelmora::forms {
+
+// The help page at `path` as the viewer shows it, or nothing when it is no
+// help page the viewer can show safely: not a regular file, empty, larger
+// than any help the game ships, or nested deeper than the text engine can
+// lay out in good time.
+std::optional<QString> ReadHelpPage(const QString& path);
 
 class HelpWindow : public QTextBrowser {
   Q_OBJECT
@@ -12,8 +22,28 @@ class HelpWindow : public QTextBrowser {
  public:
   HelpWindow();
 
-  // Shows `path` from its beginning, where the contents are.
-  void openContents(const QString& path);
+  // Shows `page`, read from `path` by ReadHelpPage, from its beginning,
+  // where the contents are. Links and images are taken from the folder of
+  // `path` alone.
+  void openContents(const QString& path, const QString& page);
+
+  // Only a regular file in the help's own folder, of a sane size, and for
+  // pages only one that ReadHelpPage accepts; anything else is refused
+  // without being opened.
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ protected:
+  void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+
+ private:
+  // The local file `name` stands for, when it is a file in the help's own
+  // folder; empty otherwise.
+  QString ownFile(const QUrl& name) const;
+
+  QString folder_;
+  // The page read for the source being set, so that it is read only once.
+  QUrl pendingUrl_;
+  QString pendingPage_;
 };
 
 }  // namespace zelmora::forms

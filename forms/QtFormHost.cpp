@@ -261,15 +261,17 @@ void QtFormHost::waitEvents(std::chrono::milliseconds span) {
 void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(Q(title)); }
 
 bool QtFormHost::openHelp(const std::string& path) {
-  const QFileInfo file(QString::fromStdString(path));
-  if (!file.isFile()) return false;
+  // A help file that cannot be shown safely is as good as missing.
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  const std::optional<QString> page = ReadHelpPage(file);
+  if (!page) return false;
   if (!help_) {
     help_ = new HelpWindow();
     // It opens on the game window it was asked from, like the game's dialogs.
     PlaceCentred(*help_, dialogParent());
   }
   refocus_->stop();
-  help_->openContents(file.absoluteFilePath());
+  help_->openContents(file, *page);
   help_->show();
   help_->raise();
   help_->activateWindow();

@@ -7,6 +7,7 @@
 #include "Module1.h"
 #include "QtFormHost.h"
 #include "QtPlatform.h"
+#include "Signals.h"
 
 int main(int argc, char* argv[]) {
   zelmora::forms::PrepareApplication();
@@ -22,6 +23,11 @@ int main(int argc, char* argv[]) {
   platform.onComeForward([&host](const zelmora::forms::ForwardRequest& request) {
     host.bringForward(request.startupId, request.activationToken);
   });
+  // A logout, kill or Ctrl+C ends the game as its quit command does, so that
+  // everything below is unwound: the socket removed, the lock released.
+  const zelmora::forms::EndSignals ending([&host](int) { host.endProgram(0); });
   if (!module.Main(host, platform)) return module.Ended ? 1 : 0;
+  // Ended by a signal while start-up still had a dialog open.
+  if (host.ended()) return host.exitCode();
   return QApplication::exec();
 }

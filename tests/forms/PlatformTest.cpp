@@ -2,9 +2,19 @@
 // the running game forward, and the program folder.
 #include <fcntl.h>
 #include <pwd.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <chrono>
 #include <functional>
@@ -16,6 +26,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QAction>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QSocketNotifier>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -23,6 +37,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "BuildSettings.h"
+#include "ChildProcess.h"
+#include "Signals.h"
 #include "TestSupport.h"
 #include "Watchdog.h"
 
@@ -178,7 +195,8 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
          return std::shared_ptr<void>();
        },
        false, std::nullopt},
-      {"stale lock that cannot be removed",
+      // The kernel's lock needs no file removed or made: the guard works.
+      {"stale lock in a folder that cannot be written to",
        [](QDir& dir, const QString& lock) {
          LeaveStaleLock(lock);
          EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
@@ -186,7 +204,7 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
            chmod(path.constData(), 0700);
          });
        },
-       false, false, Runs::AsUserOnly},
+       false, true, Runs::AsUserOnly},
       {"lock file of another user while its owner runs",
        [](QDir&, const QString& lock) {
          auto running = std::make_shared<RunningCopy>(lock);
@@ -263,6 +281,41 @@ class ScopedEnv {
   QByteArray old_;
 };
 
+// What this process writes to stderr while this object lives.
+class StderrCapture {
+ public:
+  StderrCapture() : saved_(dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    std::fflush(stderr);
+    if (file_) dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { restore(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  QByteArray text() {
+    restore();
+    QByteArray all;
+    if (!file_) return all;
+    std::rewind(file_);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) all.append(chunk, static_cast<qsizetype>(n));
+    return all;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_;
+  std::FILE* file_;
+};
+
+const QByteArray kUnguarded = "this copy runs without the single-instance guard";
+
 struct RuntimeCase {
   const char* name;
   // Prepares the temporary folder and returns XDG_RUNTIME_DIR (null: unset).
@@ -306,6 +359,21 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
          return QByteArray();
        },
        own, Runs::AsRootOnly},
+      {"a runtime folder of another user",
+       [](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 0700), 0);
+         EXPECT_EQ(chown(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 65534, 65534), 0);
+         return QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+       },
+       qtFallback, Runs::AsRootOnly},
+      {"a runtime folder that cannot be written to",
+       [](const QDir& tmp) {
+         EXPECT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+         EXPECT_EQ(chmod(QFile::encodeName(tmp.filePath(QStringLiteral("xdg"))).constData(), 0500), 0);
+         return QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+       },
+       qtFallback},
       {"no usable runtime folder, and this user's own folder taken by another user",
        [&](const QDir& tmp) {
          EXPECT_TRUE(tmp.mkdir(own));
@@ -326,12 +394,22 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
     const QDir tmp(top.path());
     const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
     const ScopedEnv runtime("XDG_RUNTIME_DIR", c.scene(tmp));
+    StderrCapture note;
     const QString lock = QtPlatform::DefaultLockPath();
     if (c.folder.isEmpty()) {
       EXPECT_EQ(lock, QString()) << "no lock rather than one others can reach";
       QtPlatform unguarded(lock, top.path());
       EXPECT_FALSE(unguarded.AnotherInstanceRunning());
+      EXPECT_TRUE(note.text().contains(kUnguarded)) << "and it says so";
       continue;
+    }
+    {
+      // The guard works there.
+      QtPlatform first(lock, top.path());
+      QtPlatform second(lock, top.path());
+      EXPECT_FALSE(first.AnotherInstanceRunning());
+      EXPECT_TRUE(second.AnotherInstanceRunning());
+      EXPECT_FALSE(note.text().contains(kUnguarded));
     }
     EXPECT_EQ(lock, QDir(tmp.filePath(c.folder)).filePath(QStringLiteral("org.zelmora.Zelmora.lock")));
     struct stat info {};
@@ -343,6 +421,28 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
     EXPECT_EQ(info.st_uid, geteuid());
     EXPECT_EQ(info.st_mode & 077, 0u) << "the lock's folder is closed to other users";
   }
+}
+
+// A runtime folder on a file system mounted read-only, which even root
+// cannot write to: the lock goes to the game's own folder under /tmp.
+TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
+  QTemporaryDir top;
+  const QDir tmp(top.path());
+  ASSERT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+  const QByteArray xdg = QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+  if (mount("zelmora-test", xdg.constData(), "tmpfs", MS_RDONLY, "mode=0700") != 0) {
+    GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(errno);
+  }
+  const std::shared_ptr<void> unmount(nullptr, [xdg](void*) { umount(xdg.constData()); });
+  const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+  const QString lock = QtPlatform::DefaultLockPath();
+  EXPECT_EQ(lock, QDir(tmp.filePath(QStringLiteral("zelmora-%1").arg(geteuid()))).filePath(
+                      QStringLiteral("org.zelmora.Zelmora.lock")));
+  QtPlatform first(lock, top.path());
+  QtPlatform second(lock, top.path());
+  EXPECT_FALSE(first.AnotherInstanceRunning());
+  EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
 }
 
 TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
@@ -440,6 +540,438 @@ TEST_F(BroughtForward, TheDialogOnTopOfTheRunningGame) {
   EXPECT_TRUE(script.finished());
   EXPECT_TRUE(cameForward) << "the stage information on top of the game comes forward";
   EXPECT_EQ(s.text(Window::MainForm, Control::Label1), QString::fromUtf16(u"ステージ：1"));
+}
+
+// A runtime folder of its own for the real program, which finds its lock
+// and channel there.
+class Runtime {
+ public:
+  QString path() const { return dir_.path(); }
+  QString lock() const { return QDir(dir_.path()).filePath(QStringLiteral("org.zelmora.Zelmora.lock")); }
+  QString socket() const { return QDir(dir_.path()).filePath(QStringLiteral("zelmora.forward")); }
+  QStringList env() const { return {QStringLiteral("XDG_RUNTIME_DIR=") + dir_.path()}; }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The real program, started under limits, with the event loop of this
+// process running while it is waited for.
+class Program {
+ public:
+  explicit Program(const QStringList& env, const QString& program = QStringLiteral(ZELMORA_PROGRAM)) {
+    Limit(process_, {60, 2048}, env);
+    process_.start(program, {});
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  QProcess& process() { return process_; }
+  // The exit code once it has ended by itself; -1 if it crashed or was
+  // still running after a generous bound.
+  int exitCode() {
+    if (!WaitFor([this] { return process_.state() == QProcess::NotRunning; }, 60000)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+ private:
+  QProcess process_;
+};
+
+// A listening socket where the game's would be, answering as a game that
+// is stuck or broken would.
+class FakeGame {
+ public:
+  enum class Answers { NeverAccepts, HangsUpAtOnce };
+  FakeGame(const QString& path, Answers how) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    listening_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listening_, 0) != 0) {
+      ADD_FAILURE() << "no fake game";
+      return;
+    }
+    if (how == Answers::NeverAccepts) {
+      // Its queue full: any further connect waits.
+      while (true) {
+        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+          close(client);
+          break;
+        }
+        queued_.push_back(client);
+      }
+      return;
+    }
+    hangingUp_ = std::thread([this] {
+      pollfd wait{listening_, POLLIN, 0};
+      while (!stop_) {
+        if (poll(&wait, 1, 50) > 0) {
+          const int peer = accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (peer >= 0) close(peer);
+        }
+      }
+    });
+  }
+  ~FakeGame() {
+    stop_ = true;
+    if (hangingUp_.joinable()) hangingUp_.join();
+    for (const int client : queued_) close(client);
+    if (listening_ >= 0) close(listening_);
+  }
+  FakeGame(const FakeGame&) = delete;
+  FakeGame& operator=(const FakeGame&) = delete;
+
+ private:
+  int listening_ = -1;
+  std::vector<int> queued_;
+  std::atomic<bool> stop_ = false;
+  std::thread hangingUp_;
+};
+
+// A connection of the user's own to `path` that sends nothing.
+int IdleConnection(const QString& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool HungUp(int fd) {
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(SecondStart, AConnectionThatSendsNothingIsClosedAtItsDeadline) {
+  Runtime runtime;
+  QtPlatform running(runtime.lock(), runtime.path());
+  running.forwardChannel().setPeerDeadline(std::chrono::milliseconds(50));
+  ASSERT_FALSE(running.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }));
+  std::vector<int> idle;
+  for (int i = 1; i <= 8; ++i) {
+    idle.push_back(IdleConnection(runtime.socket()));
+    ASSERT_NE(idle.back(), -1) << i;
+  }
+  EXPECT_TRUE(WaitFor([&] { return std::all_of(idle.begin(), idle.end(), HungUp); }));
+  EXPECT_EQ(running.forwardChannel().peerCount(), 0u);
+  for (const int fd : idle) close(fd);
+}
+
+TEST(SecondStart, IsAnsweredWhileIdleConnectionsHoldEveryPlace) {
+  Runtime runtime;
+  QtPlatform running(runtime.lock(), runtime.path());
+  running.forwardChannel().setPeerDeadline(std::chrono::hours(1));
+  int asked = 0;
+  running.onComeForward([&asked](const ForwardRequest&) { ++asked; });
+  ASSERT_FALSE(running.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }));
+  std::vector<int> idle;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    // Every place taken again by connections that send nothing.
+    while (running.forwardChannel().peerCount() < 8) {
+      idle.push_back(IdleConnection(runtime.socket()));
+      ASSERT_TRUE(WaitFor([&] { return running.forwardChannel().peerCount() >= std::min<std::size_t>(idle.size(), 8); }));
+    }
+    Program second(runtime.env());
+    EXPECT_EQ(second.exitCode(), 0) << "the second start ends as usual, never by SIGPIPE";
+    EXPECT_TRUE(WaitFor([&] { return asked == round + 1; })) << "and the running game hears it";
+  }
+  for (const int fd : idle) close(fd);
+}
+
+TEST(SecondStart, EndsQuietlyWhenTheRunningGameNeverAnswers) {
+  for (const FakeGame::Answers how : {FakeGame::Answers::NeverAccepts, FakeGame::Answers::HangsUpAtOnce}) {
+    SCOPED_TRACE(how == FakeGame::Answers::NeverAccepts ? "never accepts" : "hangs up at once");
+    Runtime runtime;
+    RunningCopy holder(runtime.lock());
+    ASSERT_TRUE(holder.held());
+    FakeGame game(runtime.socket(), how);
+    for (int start = 0; start < 5; ++start) {
+      Program second(runtime.env());
+      second.process().setProcessChannelMode(QProcess::SeparateChannels);
+      EXPECT_EQ(second.exitCode(), 0);
+      EXPECT_EQ(second.process().readAllStandardError(), QByteArray());
+    }
+  }
+}
+
+// The child: serves the channel with every file descriptor taken, then
+// reports the first five rests of accepting.
+TEST(SecondStartChild, ServesWithNoFileDescriptorLeft) {
+  const QString folder = qEnvironmentVariable("ZELMORA_CHANNEL_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "runs only as the child of SecondStart tests";
+  ForwardChannel channel(folder);
+  int pauses = 0;
+  bool counting = false;
+  QObject::connect(&channel, &ForwardChannel::acceptPaused, [&pauses, &counting] {
+    // A few lines only: a child that spun would otherwise fill the pipe and
+    // block on it instead.
+    if (counting && ++pauses <= 5) std::cout << "paused " << pauses << std::endl;
+  });
+  channel.serve();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(channel.socketPath()); }));
+  // UndefinedBehaviorSanitizer needs a pipe to check a type it has not seen
+  // yet; with no descriptor left it would take any such check for a fault.
+  // Each call that the rest makes is seen once before.
+  std::cout << "serving" << std::endl;
+  emit channel.acceptPaused();
+  QSocketNotifier seen(0, QSocketNotifier::Read);
+  seen.setEnabled(false);
+  seen.setEnabled(true);
+  // The event loop of the game, which never sleeps between events the way
+  // the tests' wait does.
+  QEventLoop loop;
+  bool ended = false;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&ended, &loop] {
+    char ignored = 0;
+    if (read(STDIN_FILENO, &ignored, 1) <= 0) {
+      ended = true;
+      loop.quit();
+    }
+  });
+  QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+  EXPECT_FALSE(loop.isRunning());
+  counting = true;
+  const rlimit few{64, 64};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  std::cout << "ready" << std::endl;
+  // Until the parent has measured and closes this child's input.
+  loop.exec();
+  EXPECT_TRUE(ended);
+  for (const int fd : taken) close(fd);
+}
+
+TEST(SecondStart, NoFileDescriptorLeftMakesTheGameRestNotSpin) {
+  Runtime runtime;
+  QProcess child;
+  Limit(child, {60, 2048}, {QStringLiteral("ZELMORA_CHANNEL_FOLDER=") + runtime.path()});
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SecondStartChild.*")});
+  QByteArray output;
+  const auto reported = [&](const QByteArray& line) {
+    output += child.readAllStandardOutput();
+    return output.contains(line);
+  };
+  ASSERT_TRUE(WaitFor([&] { return reported("ready\n"); }, 60000));
+  std::vector<int> waiting;
+  for (int i = 0; i < 6; ++i) {
+    if (const int fd = IdleConnection(runtime.socket()); fd >= 0) waiting.push_back(fd);
+  }
+  ASSERT_FALSE(waiting.empty());
+  ASSERT_TRUE(WaitFor([&] { return reported("paused 1\n"); }, 60000));
+  // Two seconds, in which a process that spun would use 200 ticks (a whole
+  // core) and one that rests next to none; half a core fails.
+  const long long before = CpuTicks(child.processId());
+  long long after = before;
+  EXPECT_FALSE(WaitFor([&] { return (after = CpuTicks(child.processId())) - before >= 100; }, 2000))
+      << "the game spins with no file descriptor left";
+  std::cout << "[ MEASURED ] CPU ticks of the child in 2 s without a file descriptor: " << after - before << '\n';
+  EXPECT_GE(before, 0);
+  EXPECT_GE(after, before);
+  // Accepting resumes after each rest, to rest again.
+  EXPECT_TRUE(WaitFor([&] { return reported("paused 5\n"); }, 60000));
+  child.closeWriteChannel();
+  EXPECT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(child.exitCode(), 0);
+  for (const int fd : waiting) close(fd);
+}
+
+struct Situation {
+  const char* name;
+  // Brings the game into the situation and calls `signal` while it lasts.
+  std::function<void(Session& s, ModalScript& script, const std::function<void()>& signal)> play;
+};
+
+void StartRun(Session& s, ModalScript& script) {
+  script.expect(kInfo, [&s](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+  Click(s.control(Window::StartForm, Control::Command1));
+  ASSERT_TRUE(script.finished());
+}
+
+TEST(Ending, EachSignalEndsTheGameAsItsQuitCommandDoesWithAnyDialogOrTheReplay) {
+  const std::vector<Situation> situations = {
+      {"the title window",
+       [](Session&, ModalScript&, const std::function<void()>& signal) { signal(); }},
+      {"the stage information on top",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         script.expect(kInfo, [&signal](QWidget*) { signal(); });
+         Click(s.control(Window::StartForm, Control::Command1));
+       }},
+      {"the quit question on top",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         StartRun(s, script);
+         script.expect(QStringLiteral("Zelmora"), [&signal](QWidget*) { signal(); });
+         s.get<QAction>(Window::MainForm, Control::mnuEnd)->trigger();
+       }},
+      {"the replay running",
+       [](Session& s, ModalScript& script, const std::function<void()>& signal) {
+         StartRun(s, script);
+         script
+             .expect(QString::fromUtf16(u"パスワード入力"),
+                     [&s](QWidget*) {
+                       auto* text1 = qobject_cast<QWidget*>(s.control(Window::PasswdForm, Control::Text1));
+                       Type(text1, Str(kReplayCode));
+                       QTest::keyClick(text1, Qt::Key_Return);
+                     })
+             .expect(QStringLiteral("Zelmora"), [](QWidget* box) { ClickButton(box, kYes); });
+         When duringReplay([&s] { return s.text(Window::MainForm, Control::Label2) == QStringLiteral("1"); },
+                           signal);
+         PressKey(s, Window::MainForm, Qt::Key_F1);
+         EXPECT_TRUE(duringReplay.fired());
+       }},
+  };
+  for (const int number : EndSignals::kSignals) {
+    for (const Situation& situation : situations) {
+      SCOPED_TRACE(std::string(strsignal(number)) + " with " + situation.name);
+      Session s;
+      ASSERT_TRUE(s.start());
+      ModalScript script;
+      // As the program wires it.
+      const EndSignals ending([&s](int) { s.host.endProgram(0); });
+      bool sent = false;
+      situation.play(s, script, [&sent, number] { sent = raise(number) == 0; });
+      EXPECT_TRUE(sent);
+      EXPECT_TRUE(WaitFor([&s] { return s.host.ended(); }));
+      EXPECT_EQ(s.host.exitCode(), 0);
+      EXPECT_TRUE(script.finished());
+      EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog is left open";
+      ResetEventLoops();
+    }
+  }
+}
+
+TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
+  for (const int number : EndSignals::kSignals) {
+    // With a message box open: a program folder without its stage file.
+    for (const bool dialog : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(number)) + (dialog ? " with a message box open" : " at the title"));
+      Runtime runtime;
+      QTemporaryDir folder;
+      QString program = QStringLiteral(ZELMORA_PROGRAM);
+      if (dialog) {
+        program = QDir(folder.path()).filePath(QStringLiteral("zelmora"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZELMORA_PROGRAM), program));
+      }
+      Program game(runtime.env(), program);
+      // The socket appears once the event loop runs, the message box's among them.
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+      ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), number), 0);
+      // The usual codes: 0 for a quit, 1 for a stage file that cannot be read.
+      EXPECT_EQ(game.exitCode(), dialog ? 1 : 0);
+      EXPECT_FALSE(QFileInfo::exists(runtime.socket()));
+      QtPlatform next(runtime.lock(), runtime.path());
+      EXPECT_FALSE(next.AnotherInstanceRunning()) << "the lock was released";
+    }
+  }
+}
+
+TEST(SingleInstance, TwentyStartsAtOnceAfterAKilledRunMakeExactlyOneGame) {
+  Runtime runtime;
+  // A run killed outright leaves its lock file and socket behind.
+  const auto killGame = [&runtime](Program& game) {
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+    ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), SIGKILL), 0);
+    EXPECT_EQ(game.exitCode(), -1);
+  };
+  {
+    Program first(runtime.env());
+    killGame(first);
+  }
+  ASSERT_TRUE(QFileInfo::exists(runtime.lock()));
+  ASSERT_TRUE(QFileInfo::exists(runtime.socket()));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<Program>> starts;
+    for (int i = 0; i < 20; ++i) starts.push_back(std::make_unique<Program>(runtime.env()));
+    const auto running = [&starts] {
+      return std::count_if(starts.begin(), starts.end(),
+                           [](const auto& p) { return p->process().state() != QProcess::NotRunning; });
+    };
+    // The others end as second starts do, and the one game goes on.
+    EXPECT_TRUE(WaitFor([&] { return running() <= 1; }, 120000));
+    ASSERT_EQ(running(), 1) << "games at once";
+    for (const auto& start : starts) {
+      if (start->process().state() == QProcess::NotRunning) {
+        EXPECT_EQ(start->exitCode(), 0);
+      } else {
+        killGame(*start);
+      }
+    }
+  }
+}
+
+struct PlaceCase {
+  const char* name;
+  // Puts something that is not a lock file in the lock's place.
+  std::function<void(const QDir& dir, const QString& lock, const QString& outside)> scene;
+};
+
+TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
+  const std::vector<PlaceCase> cases = {
+      {"a symlink to a file elsewhere",
+       [](const QDir&, const QString& lock, const QString& outside) {
+         WriteFile(outside, "someone else's");
+         ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()), 0);
+       }},
+      {"a symlink to nothing",
+       [](const QDir&, const QString& lock, const QString& outside) {
+         ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()), 0);
+       }},
+      {"a FIFO",
+       [](const QDir&, const QString& lock, const QString&) {
+         ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+       }},
+      {"an empty folder", [](const QDir& dir, const QString&, const QString&) {
+         ASSERT_TRUE(dir.mkdir(QStringLiteral("zelmora.lock")));
+       }},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir top;
+    // The game's own folder: only this user may enter it.
+    const QDir dir(QDir(top.path()).filePath(QStringLiteral("run")));
+    ASSERT_EQ(mkdir(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
+    const QString outside = QDir(top.path()).filePath(QStringLiteral("outside"));
+    c.scene(dir, lock, outside);
+    const bool existed = QFileInfo::exists(outside);
+    QtPlatform first(lock, top.path());
+    QtPlatform second(lock, top.path());
+    bool refused = true;
+    EXPECT_TRUE(FinishesInTime([&] { refused = first.AnotherInstanceRunning(); }, lock));
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(FinishesInTime([&] { refused = second.AnotherInstanceRunning(); }, lock));
+    EXPECT_TRUE(refused) << "the guard works";
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(lock).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(QFileInfo::exists(outside), existed) << "nothing was made through the link";
+    if (existed) {
+      QFile file(outside);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), QByteArray("someone else's")) << "nothing was written through the link";
+    }
+  }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {

@@ -47,10 +47,11 @@ optimisation=$(grep -o ' -O[^ ]*' <<<"$commands" | sort -u | tr -d ' ' | tr '\n'
 [ "$optimisation" = "-O2 " ] || fail "the sources are compiled with $optimisation, not Debian's -O2 alone"
 ! grep -q -- ' -DNDEBUG' <<<"$commands" || fail "a source is compiled with -DNDEBUG, which Debian's flags do not add"
 
-# The override of hardening-no-fortify-functions holds only while every
-# source was compiled with fortification, the game imports no checked
-# variant of a C library function, and the only functions it imports that
-# glibc could check are those its comment explains.
+# Every source is compiled with fortification; glibc's checked variants
+# stand in the game for the calls whose sizes the compiler cannot prove, and
+# the plain functions glibc could check are only those listed here, which
+# the compiler proves or cannot see into (Qt's and the standard library's
+# copies into heap storage, the stage reader's pread at a moving offset).
 fortified=$(grep -c -- '-D_FORTIFY_SOURCE=2' <<<"$commands")
 compiled=$(wc -l <<<"$commands")
 [ "$compiled" = "$fortified" ] || fail "$fortified of $compiled sources compiled with -D_FORTIFY_SOURCE=2"
@@ -61,8 +62,8 @@ imports=$(objdump -T "$root/usr/lib/games/zelmora/zelmora" | awk '/\*UND\*/ {pri
 plain=$(grep -Fx -f <(printf '%s\n' "$checkable") <<<"$imports" | tr '\n' ' ' || true)
 checked=$(grep -Fx -f <(sed 's/.*/__&_chk/' <<<"$checkable") <<<"$imports" | tr '\n' ' ' || true)
 [ "$plain" = "memcpy memmove memset poll pread read " ] \
-  || fail "the game imports the checkable functions \"$plain\", not just memcpy, memmove, memset, poll, pread and read: review the lintian override"
-[ -z "$checked" ] || fail "the game imports the checked functions \"$checked\": review the lintian override"
+  || fail "the game imports the checkable functions \"$plain\", not just memcpy, memmove, memset, poll, pread and read"
+[ -n "$checked" ] || fail "the game imports no checked function of glibc"
 
 # Every tag lintian reports at error, warning, info or pedantic level fails;
 # an override in the package covers only what its comment explains.
