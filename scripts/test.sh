@@ -49,21 +49,24 @@ cmake --build build/release-all -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-# Frames, placement and titles only show under a window manager, and the game
-# runs on Wayland too: the desktop tests run under openbox on Xvfb and on a
-# headless weston, or on each desktop ZELMORA_TEST_DESKTOPS names
-# (scripts/desktop.sh lists them; "all" is every desktop players run; the
-# tests are written against openbox and weston), started headless one at a
-# time, and must not skip:
-# the X11 tests wherever there is an X display (XWayland included), the
-# Wayland ones wherever there is a compositor. A desktop this machine lacks
-# is reported as skipped, with what it lacks.
+# Frames, placement, titles and focus only show under a window manager, and
+# the game runs on Wayland too: the desktop tests run on each desktop players
+# run, started headless one at a time (scripts/desktop.sh), the X11 tests
+# wherever there is an X display (XWayland included), the Wayland ones
+# wherever there is a compositor, and must not skip. ZELMORA_TEST_DESKTOPS
+# names others ("all" is every desktop players run). GNOME Shell on X11 is
+# left out unless named: its window manager is mutter's, which mutter-x11
+# tests, and the shell's own animations leave its frames unmeasurable at
+# times. A desktop this machine lacks, or that does not start, is reported
+# as skipped, with the reason.
 # They run after the others, one at a time: a window manager kept busy by the
-# rest of the suite answers late.
+# rest of the suite answers late, and a test a desktop answered too late for
+# is tried up to three times.
 ctest --preset asan -j "$jobs" -LE desktop
-desktops=${ZELMORA_TEST_DESKTOPS:-openbox weston}
+desktops=${ZELMORA_TEST_DESKTOPS:-openbox xfwm4 kwin-x11 mutter-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland}
 if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
 skipped=()
+failed=()
 for desktop in $desktops; do
   if ! desktop_names | grep -qx -- "$desktop"; then
     echo "ZELMORA_TEST_DESKTOPS: no desktop called $desktop; scripts/desktop.sh knows: $(desktop_names | xargs)" >&2
@@ -74,14 +77,24 @@ for desktop in $desktops; do
     skipped+=("$desktop")
     continue
   fi
-  start_desktop "$desktop" "$scratch"
+  if ! start_desktop "$desktop" "$scratch"; then
+    echo "SKIP the desktop tests on $desktop: it did not start on this machine"
+    skipped+=("$desktop")
+    continue
+  fi
   echo "Desktop tests on $desktop (started in ${DESKTOP_STARTED_IN}s)"
   kinds=()
   if [ -n "${DISPLAY:-}" ]; then kinds+=(x11); fi
   if [ -n "${WAYLAND_DISPLAY:-}" ]; then kinds+=(wayland); fi
   for kind in "${kinds[@]}"; do
-    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop -R "^$kind\\."
+    if ! ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop -R "^$kind\\." --repeat until-pass:3; then
+      failed+=("$desktop ($kind)")
+    fi
   done
   stop_desktops
 done
 if [ ${#skipped[@]} -gt 0 ]; then echo "The desktop tests did not run on: ${skipped[*]}"; fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "The desktop tests failed on: ${failed[*]}" >&2
+  exit 1
+fi

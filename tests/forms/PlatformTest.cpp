@@ -958,9 +958,10 @@ TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
     QtPlatform first(lock, top.path());
     QtPlatform second(lock, top.path());
     bool refused = true;
-    EXPECT_TRUE(FinishesInTime([&] { refused = first.AnotherInstanceRunning(); }, lock));
+    const auto release = [&] { zelmora::testing::OpenBothEnds(QFile::encodeName(lock).toStdString()); };
+    EXPECT_TRUE(zelmora::testing::FinishesInTime([&] { refused = first.AnotherInstanceRunning(); }, release));
     EXPECT_FALSE(refused);
-    EXPECT_TRUE(FinishesInTime([&] { refused = second.AnotherInstanceRunning(); }, lock));
+    EXPECT_TRUE(zelmora::testing::FinishesInTime([&] { refused = second.AnotherInstanceRunning(); }, release));
     EXPECT_TRUE(refused) << "the guard works";
     struct stat info {};
     ASSERT_EQ(lstat(QFile::encodeName(lock).constData(), &info), 0);
