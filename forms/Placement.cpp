@@ -8,7 +8,6 @@
 #include "Placement.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <QApplication>
 #include <QElapsedTimer>
