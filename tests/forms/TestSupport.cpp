@@ -1,6 +1,8 @@
 // Helpers of the window tests.
 #include "TestSupport.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -74,7 +76,14 @@ ModalScript& ModalScript::message(const QString& title, const QString& text, con
 void ModalScript::poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || modal == last_ || !modal->isVisible()) return;
+  const bool metBefore = std::find(met_.begin(), met_.end(), modal) != met_.end();
+  if (metBefore && again_ != modal) {
+    again_ = modal;
+    return;
+  }
+  again_ = nullptr;
   last_ = modal;
+  if (!metBefore) met_.emplace_back(modal);
   const QString title = modal->windowTitle();
   seen_.push_back(title);
   if (steps_.empty() || steps_.front().title != title) {

@@ -93,6 +93,11 @@ class ModalScript : public QObject {
   std::deque<Step> steps_;
   std::vector<QString> seen_;
   QPointer<QWidget> last_;
+  // Modal windows met before, and one of them on top again, waiting for a
+  // second look: a dialog is on top for a moment while the message box it
+  // opened closes, and often closes at once after it.
+  std::vector<QPointer<QWidget>> met_;
+  QPointer<QWidget> again_;
 };
 
 // Runs `action` once, from the event loop, as soon as `condition` holds. It
