@@ -172,13 +172,15 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   }
 }
 
-// The platform plugin the real program has loaded: "xcb" or "wayland".
+// The platform plugin the real program runs on: "xcb" or "wayland".
 QString LoadedPlatform(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
   if (!maps.open(QIODevice::ReadOnly)) return {};
   const QByteArray mapped = maps.readAll();
-  if (mapped.contains("platforms/libqxcb.so")) return QStringLiteral("xcb");
+  // Qt tries the platforms it is given in turn: one that did not start stays
+  // mapped beside the one that did, which comes later.
   if (mapped.contains("platforms/libqwayland")) return QStringLiteral("wayland");
+  if (mapped.contains("platforms/libqxcb.so")) return QStringLiteral("xcb");
   return {};
 }
 
