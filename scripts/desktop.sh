@@ -340,9 +340,10 @@ _desktop_start_wayland() {
       ;;
   esac
   # The window tests photograph the frames of this desktop's X server
-  # through the compositor, which alone holds them.
+  # through the compositor, which alone holds them; headless mutter offers
+  # no picture at all.
   case $name in
-    gnome-shell-wayland) ;;
+    gnome-shell-wayland) export ZELMORA_SCREENSHOT="\"$DESKTOP_HELPER\" gnome-shell-areas" ;;
   esac
 }
 
@@ -416,6 +417,10 @@ _desktop_start_once() {
     # frame or title of its own: its choice, which the tests turn off so that
     # the frames the game asks for can be seen and measured.
     _desktop_settings org.gnome.shell.overrides attach-modal-dialogs false
+    # The shell grows and fades each window in as it opens, and the title
+    # tests photograph the frame the moment it is framed: on a busy machine
+    # the first windows after the shell starts are still on their way in.
+    _desktop_settings org.gnome.desktop.interface enable-animations false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
   export ZELMORA_DESKTOP=$name
