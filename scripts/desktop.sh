@@ -417,9 +417,9 @@ _desktop_start_once() {
     # frame or title of its own: its choice, which the tests turn off so that
     # the frames the game asks for can be seen and measured.
     _desktop_settings org.gnome.shell.overrides attach-modal-dialogs false
-    # The shell grows and fades each window in as it opens, and the title
-    # tests photograph the frame the moment it is framed: on a busy machine
-    # the first windows after the shell starts are still on their way in.
+    # The shell grows and fades each window in as it opens; the title tests
+    # photograph a frame as soon as it is drawn, which must be at its own
+    # place and size by then.
     _desktop_settings org.gnome.desktop.interface enable-animations false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
