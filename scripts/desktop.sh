@@ -15,8 +15,10 @@
 #                               XAUTHORITY for an Xwayland) and/or
 #                               WAYLAND_DISPLAY (the socket's full path),
 #                               XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
-#                               ZELMORA_DESKTOP=NAME; DESKTOP_STARTED_IN holds
-#                               the seconds it took
+#                               ZELMORA_DESKTOP=NAME, and ZELMORA_SCREENSHOT
+#                               where the X server holds no picture of the
+#                               frames (the title tests' picture server);
+#                               DESKTOP_STARTED_IN holds the seconds it took
 #   desktop_key KEY...          presses and releases keys as a player would
 #                               (xdotool names; ctrl+q holds ctrl)
 #   desktop_screenshot FILE     a PNG of the whole screen
