@@ -146,7 +146,10 @@ QImage PhotographedArea(const QRect& pixels) {
     });
     const QString program = command.takeFirst();
     tool->start(program, command);
-    if (!tool->waitForStarted()) return {};
+    if (!tool->waitForStarted()) {
+      ADD_FAILURE() << "ZELMORA_SCREENSHOT does not start: " << tool->errorString().toStdString();
+      return {};
+    }
   }
   const QString png = scratch.filePath(QStringLiteral("area.png"));
   QFile::remove(png);
@@ -158,7 +161,10 @@ QImage PhotographedArea(const QRect& pixels) {
                   .arg(png)
                   .toUtf8());
   while (!tool->canReadLine()) {
-    if (!tool->waitForReadyRead(30000)) return {};
+    if (!tool->waitForReadyRead(30000)) {
+      ADD_FAILURE() << "ZELMORA_SCREENSHOT gave no answer: " << tool->errorString().toStdString();
+      return {};
+    }
   }
   const QByteArray answer = tool->readLine().trimmed();
   if (answer != "ok") {
