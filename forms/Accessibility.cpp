@@ -1,66 +1,338 @@
-// Qt lists every child widget of a window to a screen reader, hidden or not.
-// The game window keeps 25 overlay pictures hidden during play and three
-// picture holders below its client area; a screen reader would walk through
-// all of them. The client areas of the game's windows list only what shows.
+// Qt tells a screen reader of every child widget of every window it has
+// made, shown or not, in the order the widgets were created: the game window
+// would read its 25 hidden replay pictures, its three picture holders below
+// the client area and its tiles column by column, and a closed window would
+// stay in the list. The interfaces here list what shows, as the eye reads it.
 #include "Accessibility.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QFocusFrame>
-#include <QMenu>
-#include <QWidget>
+#include <algorithm>
+#include <vector>
 
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QFrame>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVariant>
+#include <QWindow>
+
+#include "Board.h"
 #include "ClientArea.h"
 #include "DialogForm.h"
+#include "MenuForm.h"
+#include "MessageBox.h"
 #include "PictureBox.h"
+#include "TileButton.h"
 
 namespace zelmora::forms {
 namespace {
 
-class ClientAccessible : public QAccessibleWidget {
- public:
-  ClientAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+constexpr char kDescription[] = "zelmoraDescription";
+constexpr int kSide = kBoardSide;
 
-  int childCount() const override { return static_cast<int>(shown().size()); }
+QRect GlobalRect(const QWidget& widget) { return {widget.mapToGlobal(QPoint(0, 0)), widget.size()}; }
+
+// The children of `container` a player can see, in reading order: top to
+// bottom, and left to right along a row. The tiles and pictures of a board
+// are one child, the board, in the place they take together. Pictures with
+// no name are decoration.
+QList<QAccessibleInterface*> ShownChildren(const QWidget& container) {
+  struct Entry {
+    QRect place;
+    QObject* object;
+  };
+  std::vector<Entry> entries;
+  const QRect area = container.rect();
+  auto* board = container.findChild<TileBoard*>(QString(), Qt::FindDirectChildrenOnly);
+  QRect boardPlace;
+  for (QObject* object : container.children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || child->isHidden() || qobject_cast<QMenu*>(child) ||
+        qobject_cast<QFocusFrame*>(child) || !area.intersects(child->geometry())) {
+      continue;
+    }
+    if (board && board->holds(child)) {
+      boardPlace |= child->geometry();
+      continue;
+    }
+    if (qobject_cast<PictureBox*>(child) && child->accessibleName().isEmpty()) continue;
+    entries.push_back({child->geometry(), child});
+  }
+  if (board && !boardPlace.isNull()) entries.push_back({boardPlace, board});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.place.top() != b.place.top()) return a.place.top() < b.place.top();
+    return a.place.left() < b.place.left();
+  });
+  QList<QAccessibleInterface*> children;
+  for (const Entry& entry : entries) {
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry.object)) children.append(iface);
+  }
+  return children;
+}
+
+// A window, or an area of one, that lists only what shows.
+class ContainerAccessible : public QAccessibleWidget {
+ public:
+  ContainerAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+  int childCount() const override { return static_cast<int>(ShownChildren(*widget()).size()); }
 
   QAccessibleInterface* child(int index) const override {
-    const QList<QWidget*> children = shown();
-    if (index < 0 || index >= children.size()) return nullptr;
-    return QAccessible::queryAccessibleInterface(children.at(index));
+    const QList<QAccessibleInterface*> children = ShownChildren(*widget());
+    return index >= 0 && index < children.size() ? children.at(index) : nullptr;
   }
 
   int indexOfChild(const QAccessibleInterface* child) const override {
-    if (!child || !child->object() || !child->object()->isWidgetType()) return -1;
-    return static_cast<int>(shown().indexOf(static_cast<QWidget*>(child->object())));
+    return static_cast<int>(ShownChildren(*widget()).indexOf(const_cast<QAccessibleInterface*>(child)));
   }
 
- private:
-  // The child controls in the order Qt lists them, without those hidden or
-  // lying wholly outside the client area.
-  QList<QWidget*> shown() const {
-    QList<QWidget*> children;
-    const QRect area = widget()->rect();
-    for (QObject* object : widget()->children()) {
-      auto* child = qobject_cast<QWidget*>(object);
-      if (!child || child->isWindow() || child->isHidden() || qobject_cast<QMenu*>(child) ||
-          qobject_cast<QFocusFrame*>(child) || !area.intersects(child->geometry())) {
-        continue;
+  QString text(QAccessible::Text t) const override {
+    // An alert's message is its description, which a reader says with the
+    // title when the box appears.
+    if (t == QAccessible::Description && role() == QAccessible::AlertMessage) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget()); box && widget()->accessibleDescription().isEmpty()) {
+        return box->text();
       }
-      children.append(child);
     }
-    return children;
+    return QAccessibleWidget::text(t);
   }
 };
 
-QAccessibleInterface* GameInterface(const QString&, QObject* object) {
-  if (auto* dialog = qobject_cast<DialogForm*>(object)) return new ClientAccessible(dialog, QAccessible::Dialog);
-  if (auto* client = qobject_cast<ClientArea*>(object)) return new ClientAccessible(client, QAccessible::Client);
-  if (auto* picture = qobject_cast<PictureBox*>(object)) return new QAccessibleWidget(picture, QAccessible::Graphic);
+TileBoard* BoardOf(const QWidget* widget) {
+  QWidget* parent = widget ? widget->parentWidget() : nullptr;
+  if (!parent) return nullptr;
+  auto* board = parent->findChild<TileBoard*>(QString(), Qt::FindDirectChildrenOnly);
+  return board && board->holds(widget) ? board : nullptr;
+}
+
+// The board: a 5 x 5 table of the tiles that show, read row by row.
+class BoardAccessible : public QAccessibleObject, public QAccessibleTableInterface {
+ public:
+  explicit BoardAccessible(TileBoard* board) : QAccessibleObject(board) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleObject::interface_cast(type);
+  }
+
+  QAccessible::Role role() const override { return QAccessible::Table; }
+  QAccessible::State state() const override { return {}; }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? QString::fromUtf16(u"盤面") : QString();
+  }
+  QWindow* window() const override { return board().client().window()->windowHandle(); }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(&board().client()); }
+
+  QRect rect() const override {
+    QRect place;
+    for (QWidget* cell : cells()) place |= GlobalRect(*cell);
+    return place;
+  }
+
+  int childCount() const override { return static_cast<int>(cells().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const std::vector<QWidget*> shown = cells();
+    if (index < 0 || index >= static_cast<int>(shown.size())) return nullptr;
+    return QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    const std::vector<QWidget*> shown = cells();
+    const auto found = std::find(shown.begin(), shown.end(), child->object());
+    return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+  }
+
+  // Table: rows and columns of the board, numbered as the tiles name them.
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    return QAccessible::queryAccessibleInterface(board().cellAt(row, column));
+  }
+  int columnCount() const override { return kSide; }
+  int rowCount() const override { return kSide; }
+  QString columnDescription(int column) const override { return QStringLiteral("%1列目").arg(column + 1); }
+  QString rowDescription(int row) const override { return QStringLiteral("%1行目").arg(row + 1); }
+  int selectedCellCount() const override { return 0; }
+  QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return 0; }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int) const override { return false; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+ private:
+  TileBoard& board() const { return *static_cast<TileBoard*>(object()); }
+
+  std::vector<QWidget*> cells() const {
+    std::vector<QWidget*> shown;
+    for (int row = 0; row < kSide; ++row) {
+      for (int column = 0; column < kSide; ++column) {
+        if (QWidget* cell = board().cellAt(row, column)) shown.push_back(cell);
+      }
+    }
+    return shown;
+  }
+};
+
+// A tile, or a picture. On the board it is a cell, which a reader can press
+// if it is a tile; elsewhere a picture is a graphic. Which it is is asked
+// each time: the interface may be made before the board knows its cells.
+class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInterface {
+ public:
+  explicit CellAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableCellInterface && board()) return static_cast<QAccessibleTableCellInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::Role role() const override {
+    if (board()) return QAccessible::Cell;
+    return tile() ? QAccessible::Button : QAccessible::Graphic;
+  }
+
+  QAccessibleInterface* parent() const override {
+    if (TileBoard* on = board()) return QAccessible::queryAccessibleInterface(on);
+    return QAccessibleWidget::parent();
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (tile() && tile()->isEnabled()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      if (TileButton* button = tile(); button && button->isEnabled() && button->isVisible()) button->click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+  bool isSelected() const override { return false; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return board() ? board()->columnOf(widget()) : -1; }
+  int rowIndex() const override { return board() ? board()->rowOf(widget()) : -1; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return board() ? parent() : nullptr; }
+
+ private:
+  TileButton* tile() const { return qobject_cast<TileButton*>(widget()); }
+  TileBoard* board() const { return BoardOf(widget()); }
+};
+
+// The application lists the windows that show; a window closed or hidden is
+// not there for a reader to find.
+class GameApplication : public QAccessibleApplication {
+ public:
+  int childCount() const override { return static_cast<int>(windows().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> shown = windows();
+    return index >= 0 && index < shown.size() ? shown.at(index) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(windows().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+
+ private:
+  static QList<QAccessibleInterface*> windows() {
+    QList<QAccessibleInterface*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      const Qt::WindowType type = window->type();
+      if (!window->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+      if (QAccessibleInterface* root = window->accessibleRoot()) shown.append(root);
+    }
+    return shown;
+  }
+};
+
+QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
+  if (object == qApp) return new GameApplication;
+  if (auto* board = qobject_cast<TileBoard*>(object)) return new BoardAccessible(board);
+  if (!object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (qobject_cast<TileButton*>(object) || qobject_cast<PictureBox*>(object)) return new CellAccessible(widget);
+  if (qobject_cast<MessageBox*>(object)) return new ContainerAccessible(widget, QAccessible::AlertMessage);
+  if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
+  if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
+  if (qobject_cast<ClientArea*>(object)) return new ContainerAccessible(widget, QAccessible::Client);
+  // A plain frame groups controls and may hold decoration.
+  if (className == QLatin1String("QFrame")) return new ContainerAccessible(widget, QAccessible::Grouping);
   return nullptr;
 }
 
 }  // namespace
 
 void InstallAccessibility() { QAccessible::installFactory(GameInterface); }
+
+void Describe(QWidget& widget, const QString& name) {
+  widget.setProperty(kDescription, name);
+  if (!widget.isHidden() && widget.accessibleName() != name) widget.setAccessibleName(name);
+}
+
+void ShowDescribed(QWidget& widget) {
+  const QVariant name = widget.property(kDescription);
+  if (name.isValid() && widget.accessibleName() != name.toString()) widget.setAccessibleName(name.toString());
+}
+
+QString PlainName(const QString& text) {
+  QString plain;
+  plain.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const bool opens = c == QLatin1Char('(') || c == QChar(u'（');
+    if (opens && i + 3 < text.size() && text.at(i + 1) == QLatin1Char('&') && text.at(i + 2) != QLatin1Char('&') &&
+        (text.at(i + 3) == QLatin1Char(')') || text.at(i + 3) == QChar(u'）'))) {
+      i += 3;
+      continue;
+    }
+    if (c == QLatin1Char('&') && i + 1 < text.size()) {
+      plain.append(text.at(++i));
+      continue;
+    }
+    plain.append(c);
+  }
+  return plain;
+}
+
+TileBoard::TileBoard(QWidget& client) : QObject(&client), client_(client) {}
+
+void TileBoard::setCell(int index, QWidget* tile, QWidget* overlay) {
+  if (!IsTile(index)) return;
+  tiles_[static_cast<std::size_t>(index)] = tile;
+  overlays_[static_cast<std::size_t>(index)] = overlay;
+}
+
+QWidget* TileBoard::cellAt(int row, int column) const {
+  if (row < 0 || row >= kSide || column < 0 || column >= kSide) return nullptr;
+  const auto index = static_cast<std::size_t>(TileAt(row, column));
+  for (QWidget* cell : {tiles_[index].data(), overlays_[index].data()}) {
+    if (cell && !cell->isHidden()) return cell;
+  }
+  return nullptr;
+}
+
+int TileBoard::indexOf(const QWidget* widget) const {
+  if (!widget) return -1;
+  for (std::size_t i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i] == widget || overlays_[i] == widget) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool TileBoard::holds(const QWidget* widget) const { return indexOf(widget) >= 0; }
+int TileBoard::rowOf(const QWidget* widget) const { return holds(widget) ? TileRow(indexOf(widget)) : -1; }
+int TileBoard::columnOf(const QWidget* widget) const { return holds(widget) ? TileColumn(indexOf(widget)) : -1; }
 
 }  // namespace zelmora::forms

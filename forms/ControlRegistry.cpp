@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Accessibility.h"
 #include "Fonts.h"
 #include "GameLabel.h"
 #include "Mnemonics.h"
@@ -68,7 +69,7 @@ void ControlRegistry::setControlPicture(Control control, int index, Picture pict
   } else if (auto* box = qobject_cast<PictureBox*>(object)) {
     box->setPictureName(PictureName(picture));
     // The overlays of the replay show a tile each.
-    box->setAccessibleName(TileDescription(index, picture));
+    Describe(*box, TileDescription(index, picture));
   }
 }
 

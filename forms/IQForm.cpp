@@ -15,10 +15,12 @@ IQForm::IQForm(Game& game)
   leaveOutOfTaskBar();
   keepOpenOnEscape();
 
-  addLabel(Control::Label2, 0, Twips(75, 75, 3975, 615), QString::fromUtf16(u"あなたの ＩＱ は ････"),
-           {.text = Qt::white, .background = Qt::black, .border = true, .alignment = Qt::AlignCenter, .pointSize = 21.75});
-  addLabel(Control::Label1, 0, Twips(960, 960, 2175, 1215), QStringLiteral("0"),
-           {.text = QColor(0xFF, 0xFF, 0xC0), .alignment = Qt::AlignCenter, .pointSize = 60});
+  QLabel* caption =
+      addLabel(Control::Label2, 0, Twips(75, 75, 3975, 615), QString::fromUtf16(u"あなたの ＩＱ は ････"),
+               {.text = Qt::white, .background = Qt::black, .border = true, .alignment = Qt::AlignCenter, .pointSize = 21.75});
+  // The score is read with the caption above it.
+  caption->setBuddy(addLabel(Control::Label1, 0, Twips(960, 960, 2175, 1215), QStringLiteral("0"),
+                             {.text = QColor(0xFF, 0xFF, 0xC0), .alignment = Qt::AlignCenter, .pointSize = 60}));
 
   auto* ok = addButton(Control::Command1, 0, Twips(600, 2280, 2895, 375), QStringLiteral("&OK"));
   ok->setDefault(true);

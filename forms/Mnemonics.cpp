@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QKeyEvent>
 
+#include "Accessibility.h"
+
 namespace zelmora::forms {
 namespace {
 
@@ -45,6 +47,7 @@ QKeySequence AsciiMnemonic(const QString& text) {
 
 void SetButtonText(QAbstractButton& button, const QString& text) {
   button.setText(text);
+  button.setAccessibleName(PlainName(text));
   if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
 }
 

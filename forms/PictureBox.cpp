@@ -3,6 +3,7 @@
 
 #include <QPainter>
 
+#include "Accessibility.h"
 #include "Pictures.h"
 
 namespace zelmora::forms {
@@ -16,6 +17,11 @@ void PictureBox::setPictureName(const QString& name) {
   if (name == name_) return;
   name_ = name;
   update();
+}
+
+void PictureBox::showEvent(QShowEvent* event) {
+  ShowDescribed(*this);
+  QWidget::showEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "Accessibility.h"
 #include "Board.h"
 #include "Pictures.h"
 
@@ -33,7 +34,12 @@ void TileButton::setPicture(Picture picture) {
 
 QSize TileButton::sizeHint() const { return {33, 33}; }
 
-void TileButton::describe() { setAccessibleName(TileDescription(index_, picture_)); }
+void TileButton::describe() { Describe(*this, TileDescription(index_, picture_)); }
+
+void TileButton::showEvent(QShowEvent* event) {
+  ShowDescribed(*this);
+  QAbstractButton::showEvent(event);
+}
 
 void TileButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
