@@ -11,10 +11,13 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QFrame>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QVariant>
 #include <QWindow>
@@ -24,6 +27,7 @@
 #include "DialogForm.h"
 #include "MenuForm.h"
 #include "MessageBox.h"
+#include "Mnemonics.h"
 #include "PictureBox.h"
 #include "TileButton.h"
 
@@ -232,6 +236,105 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
   TileBoard* board() const { return BoardOf(widget()); }
 };
 
+// A menu item, named as a reader says it: "終了", not "終了(X)", with the
+// mnemonic told as its key.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  MenuItemAccessible(QAction* action, QWidget* owner) : action_(action), owner_(owner) {}
+
+  bool isValid() const override { return action_ && owner_; }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+  int childCount() const override { return submenu() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && submenu() ? QAccessible::queryAccessibleInterface(submenu()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && submenu() && child->object() == submenu() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!action_) return {};
+    if (t == QAccessible::Name) return PlainName(action_->text());
+    if (t == QAccessible::Accelerator) return key();
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    QRect place;
+    if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) place = bar->actionGeometry(action_);
+    if (auto* menu = qobject_cast<QMenu*>(owner_.data())) place = menu->actionGeometry(action_);
+    return place.isNull() ? place : QRect(owner_->mapToGlobal(place.topLeft()), place.size());
+  }
+
+  QAccessible::Role role() const override {
+    return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) return state;
+    state.focusable = !action_->isSeparator();
+    state.disabled = !action_->isEnabled();
+    state.invisible = !action_->isVisible() || !owner_->isVisible();
+    state.checkable = action_->isCheckable();
+    state.checked = action_->isChecked();
+    state.hasPopup = submenu() != nullptr;
+    QAction* active = nullptr;
+    if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) active = bar->activeAction();
+    if (auto* menu = qobject_cast<QMenu*>(owner_.data())) active = menu->activeAction();
+    state.focused = active == action_;
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    if (!isValid() || !action_->isEnabled() || action_->isSeparator()) return {};
+    return {submenu() ? showMenuAction() : pressAction()};
+  }
+  void doAction(const QString& name) override {
+    if (!isValid() || !action_->isEnabled()) return;
+    if (name == pressAction()) {
+      action_->trigger();
+    } else if (name == showMenuAction()) {
+      if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) bar->setActiveAction(action_);
+      if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override {
+    const QString binding = key();
+    return binding.isEmpty() ? QStringList() : QStringList{binding};
+  }
+
+ private:
+  QMenu* submenu() const { return action_ ? action_->menu<QMenu*>() : nullptr; }
+  QString key() const {
+    const QKeySequence shortcut = action_->shortcut();
+    // A full-width mnemonic answers to the ASCII key the keyboard types.
+    QKeySequence key = shortcut.isEmpty() ? AsciiMnemonic(action_->text()) : shortcut;
+    if (key.isEmpty()) key = QKeySequence::mnemonic(action_->text());
+    return key.toString(QKeySequence::NativeText);
+  }
+
+  QPointer<QAction> action_;
+  QPointer<QWidget> owner_;
+};
+
+// The menu or menu bar an action is an item of.
+QWidget* MenuOf(QAction* action) {
+  for (QObject* object : action->associatedObjects()) {
+    if (qobject_cast<QMenu*>(object) || qobject_cast<QMenuBar*>(object)) return static_cast<QWidget*>(object);
+  }
+  return nullptr;
+}
+
 // The application lists the windows that show; a window closed or hidden is
 // not there for a reader to find.
 class GameApplication : public QAccessibleApplication {
@@ -260,6 +363,10 @@ class GameApplication : public QAccessibleApplication {
 QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   if (object == qApp) return new GameApplication;
   if (auto* board = qobject_cast<TileBoard*>(object)) return new BoardAccessible(board);
+  if (auto* action = qobject_cast<QAction*>(object)) {
+    QWidget* menu = MenuOf(action);
+    return menu ? new MenuItemAccessible(action, menu) : nullptr;
+  }
   if (!object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (qobject_cast<TileButton*>(object) || qobject_cast<PictureBox*>(object)) return new CellAccessible(widget);

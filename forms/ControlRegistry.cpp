@@ -47,6 +47,7 @@ void ControlRegistry::setControlText(Control control, int index, const QString& 
     edit->setText(text);
   } else if (auto* menu = qobject_cast<QMenu*>(object)) {
     menu->setTitle(text);
+    menu->setAccessibleName(PlainName(text));
   } else if (auto* action = qobject_cast<QAction*>(object)) {
     action->setText(text);
   }

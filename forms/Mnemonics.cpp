@@ -51,7 +51,9 @@ void SetButtonText(QAbstractButton& button, const QString& text) {
   if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
 }
 
-GameMenu::GameMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
+GameMenu::GameMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {
+  setAccessibleName(PlainName(title));
+}
 
 void GameMenu::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();

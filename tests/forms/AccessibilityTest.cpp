@@ -334,5 +334,28 @@ TEST(AccessibilityOfTheStageInformation, EveryValueIsLabelledByItsCaption) {
   }
 }
 
+TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
+  startRun(Control::Command1);
+  std::vector<QString> items;
+  QAccessibleInterface* about = nullptr;
+  QString topicKey;
+  for (QAccessibleInterface* iface : TreeOf(s.form(Window::MainForm)->window())) {
+    if (iface->role() != QAccessible::MenuItem) continue;
+    const QString name = iface->text(QAccessible::Name);
+    items.push_back(name);
+    if (name == QString::fromUtf16(u"バージョン情報")) about = iface;
+    if (name == QString::fromUtf16(u"トピックの検索")) topicKey = iface->text(QAccessible::Accelerator);
+  }
+  for (const char16_t* expected : {u"メニュー", u"終了", u"ヘルプ", u"トピックの検索", u"バージョン情報", u"オプション"}) {
+    EXPECT_NE(std::find(items.begin(), items.end(), QString::fromUtf16(expected)), items.end())
+        << QString::fromUtf16(expected).toStdString();
+  }
+  EXPECT_EQ(topicKey, QKeySequence(Qt::ALT | Qt::Key_T).toString(QKeySequence::NativeText));
+  ASSERT_NE(about, nullptr);
+  script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* box) { box->close(); });
+  about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(script.finished());
+}
+
 }  // namespace
 }  // namespace zelmora::forms::test
