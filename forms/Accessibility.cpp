@@ -19,8 +19,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QVariant>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include "Board.h"
 #include "ClientArea.h"
@@ -34,35 +36,39 @@
 namespace zelmora::forms {
 namespace {
 
-constexpr char kDescription[] = "zelmoraDescription";
 constexpr int kSide = kBoardSide;
 
 QRect GlobalRect(const QWidget& widget) { return {widget.mapToGlobal(QPoint(0, 0)), widget.size()}; }
 
+// Pictures with no name, and controls the client area cuts off, are not
+// there for a reader.
+bool Decoration(const QWidget& widget) {
+  if (qobject_cast<const PictureBox*>(&widget) && widget.accessibleName().isEmpty()) return true;
+  const QWidget* parent = widget.isWindow() ? nullptr : widget.parentWidget();
+  return parent && !parent->rect().intersects(widget.geometry());
+}
+
 // The children of `container` a player can see, in reading order: top to
 // bottom, and left to right along a row. The tiles and pictures of a board
-// are one child, the board, in the place they take together. Pictures with
-// no name are decoration.
+// are one child, the board, in the place they take together.
 QList<QAccessibleInterface*> ShownChildren(const QWidget& container) {
   struct Entry {
     QRect place;
     QObject* object;
   };
   std::vector<Entry> entries;
-  const QRect area = container.rect();
   auto* board = container.findChild<TileBoard*>(QString(), Qt::FindDirectChildrenOnly);
   QRect boardPlace;
   for (QObject* object : container.children()) {
     auto* child = qobject_cast<QWidget*>(object);
     if (!child || child->isWindow() || child->isHidden() || qobject_cast<QMenu*>(child) ||
-        qobject_cast<QFocusFrame*>(child) || !area.intersects(child->geometry())) {
+        qobject_cast<QFocusFrame*>(child) || Decoration(*child)) {
       continue;
     }
     if (board && board->holds(child)) {
       boardPlace |= child->geometry();
       continue;
     }
-    if (qobject_cast<PictureBox*>(child) && child->accessibleName().isEmpty()) continue;
     entries.push_back({child->geometry(), child});
   }
   if (board && !boardPlace.isNull()) entries.push_back({boardPlace, board});
@@ -379,18 +385,47 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   return nullptr;
 }
 
-}  // namespace
-
-void InstallAccessibility() { QAccessible::installFactory(GameInterface); }
-
-void Describe(QWidget& widget, const QString& name) {
-  widget.setProperty(kDescription, name);
-  if (!widget.isHidden() && widget.accessibleName() != name) widget.setAccessibleName(name);
+// Qt hands every change to the platform's bridge; the game's own handler
+// passes on only those a reader is told of.
+void TellReader(QAccessibleEvent* event) {
+  if (!ReaderHears(*event)) return;
+  if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
+    if (QPlatformAccessibility* bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(event);
+  }
 }
 
-void ShowDescribed(QWidget& widget) {
-  const QVariant name = widget.property(kDescription);
-  if (name.isValid() && widget.accessibleName() != name.toString()) widget.setAccessibleName(name.toString());
+}  // namespace
+
+void InstallAccessibility() {
+  QAccessible::installFactory(GameInterface);
+  QAccessible::installUpdateHandler(TellReader);
+}
+
+bool ReaderHears(const QAccessibleEvent& event) {
+  const QObject* object = event.object();
+  const bool widget = object && object->isWidgetType();
+  if (widget && Decoration(*static_cast<const QWidget*>(object))) return false;
+  switch (event.type()) {
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::LocationChanged:
+    case QAccessible::ObjectReorder:
+      break;
+    default:
+      return true;
+  }
+  if (auto* action = qobject_cast<const QAction*>(object)) {
+    const QWidget* menu = MenuOf(const_cast<QAction*>(action));
+    return menu && menu->isVisible();
+  }
+  return !widget || static_cast<const QWidget*>(object)->isVisible();
 }
 
 QString PlainName(const QString& text) {

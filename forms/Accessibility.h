@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include <QAccessible>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,11 +24,10 @@ namespace zelmora::forms {
 // Call once, after the QApplication exists and before any window is built.
 void InstallAccessibility();
 
-// Gives `widget` the name a screen reader says for it. A hidden widget takes
-// it silently when it is shown again (call ShowDescribed from its showEvent),
-// so the reader hears of no change it cannot see.
-void Describe(QWidget& widget, const QString& name);
-void ShowDescribed(QWidget& widget);
+// Whether a screen reader is told of `event`. A change to what does not show
+// (a hidden picture, a window being built or closed) is not news to it: it
+// finds the object as it is when it shows.
+bool ReaderHears(const QAccessibleEvent& event);
 
 // A text with its mnemonic as a reader should say it: "終了(&X)" is "終了",
 // "トピックの検索(&Ｔ)" is "トピックの検索", "&OK" is "OK". The key itself is

@@ -70,7 +70,7 @@ void ControlRegistry::setControlPicture(Control control, int index, Picture pict
   } else if (auto* box = qobject_cast<PictureBox*>(object)) {
     box->setPictureName(PictureName(picture));
     // The overlays of the replay show a tile each.
-    Describe(*box, TileDescription(index, picture));
+    box->setAccessibleName(TileDescription(index, picture));
   }
 }
 

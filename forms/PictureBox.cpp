@@ -3,7 +3,6 @@
 
 #include <QPainter>
 
-#include "Accessibility.h"
 #include "Pictures.h"
 
 namespace zelmora::forms {
@@ -17,11 +16,6 @@ void PictureBox::setPictureName(const QString& name) {
   if (name == name_) return;
   name_ = name;
   update();
-}
-
-void PictureBox::showEvent(QShowEvent* event) {
-  ShowDescribed(*this);
-  QWidget::showEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "Accessibility.h"
 #include "Board.h"
 #include "Pictures.h"
 
@@ -34,12 +33,7 @@ void TileButton::setPicture(Picture picture) {
 
 QSize TileButton::sizeHint() const { return {33, 33}; }
 
-void TileButton::describe() { Describe(*this, TileDescription(index_, picture_)); }
-
-void TileButton::showEvent(QShowEvent* event) {
-  ShowDescribed(*this);
-  QAbstractButton::showEvent(event);
-}
+void TileButton::describe() { setAccessibleName(TileDescription(index_, picture_)); }
 
 void TileButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);

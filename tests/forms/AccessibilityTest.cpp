@@ -300,15 +300,32 @@ TEST_F(Accessibility, TheBoardIsATableReadRowByRow) {
   EXPECT_EQ(Name(s.control(Window::MainForm, Control::Label2)), QString::fromUtf16(u"クリック回数 1"));
 }
 
-TEST_F(Accessibility, AHiddenPictureKeepsItsNameUntilItShows) {
+TEST_F(Accessibility, ChangesToWhatDoesNotShowAreNotTold) {
   startRun(Control::Command1);
-  auto* overlay = s.get<PictureBox>(Window::MainForm, Control::Image1, 7);
+  QWidget* overlay = s.get<PictureBox>(Window::MainForm, Control::Image1, 7);
+  QWidget* tile = s.get<TileButton>(Window::MainForm, Control::Command1, 7);
   ASSERT_TRUE(overlay->isHidden());
-  const QString before = overlay->accessibleName();
+  QLabel unshown(QStringLiteral("0"));
+  QAccessibleEvent overlayRenamed(overlay, QAccessible::NameChanged);
+  QAccessibleEvent tileRenamed(tile, QAccessible::NameChanged);
+  QAccessibleEvent unshownRenamed(&unshown, QAccessible::NameChanged);
+  QAccessibleEvent overlayHidden(overlay, QAccessible::ObjectHide);
+  QAccessibleEvent unshownShown(&unshown, QAccessible::ObjectShow);
+  QAccessibleStateChangeEvent overlayState(overlay, QAccessible::State{});
+  QAccessibleValueChangeEvent unshownValue(&unshown, 1);
+  // The tile pictures the layout keeps below the client area.
+  QAccessibleEvent holderShown(s.control(Window::MainForm, Control::ImgRed), QAccessible::ObjectShow);
+  const std::pair<QAccessibleEvent*, bool> cases[] = {
+      {&overlayRenamed, false}, {&tileRenamed, true},   {&unshownRenamed, false}, {&overlayHidden, true},
+      {&unshownShown, true},    {&overlayState, false}, {&unshownValue, false},   {&holderShown, false},
+  };
+  for (const auto& [event, told] : cases) {
+    EXPECT_EQ(ReaderHears(*event), told) << event->type() << " of " << event->object()->metaObject()->className();
+  }
+  // A hidden picture has its name when it shows.
   s.host.setPicture({Window::MainForm, Control::Image1, 7}, Picture::Purple);
-  EXPECT_EQ(overlay->accessibleName(), before) << "a hidden picture told the reader of a change";
   overlay->show();
-  EXPECT_EQ(overlay->accessibleName(), QString::fromUtf16(u"3行目 2列目 紫"));
+  EXPECT_EQ(Name(overlay), QString::fromUtf16(u"3行目 2列目 紫"));
 }
 
 TEST(AccessibilityOfTheStageInformation, EveryValueIsLabelledByItsCaption) {
