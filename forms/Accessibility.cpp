@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -27,6 +29,7 @@
 #include "Board.h"
 #include "ClientArea.h"
 #include "DialogForm.h"
+#include "HelpWindow.h"
 #include "MenuForm.h"
 #include "MessageBox.h"
 #include "Mnemonics.h"
@@ -37,6 +40,9 @@ namespace zelmora::forms {
 namespace {
 
 constexpr int kSide = kBoardSide;
+// Where the text engine's document starts and ends a frame, such as a table.
+constexpr char16_t kFrameStart = u'\xFDD0';
+constexpr char16_t kFrameEnd = u'\xFDD1';
 
 QRect GlobalRect(const QWidget& widget) { return {widget.mapToGlobal(QPoint(0, 0)), widget.size()}; }
 
@@ -242,6 +248,125 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
   TileBoard* board() const { return BoardOf(widget()); }
 };
 
+// The page of the help window: a document a reader reads by character,
+// word, line or paragraph. The window itself is the frame around it.
+class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  PageAccessible(QWidget* viewport, HelpWindow* help) : QAccessibleWidget(viewport, QAccessible::Document), help_(help) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(help_.data()); }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!help_) return {};
+    if (t == QAccessible::Name) return help_->documentTitle();
+    if (t == QAccessible::Value) return help_->toPlainText();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    state.focusable = true;
+    state.focused = help_ && help_->hasFocus();
+    return state;
+  }
+
+  // The text as the page reads, in plain characters: a paragraph, line or
+  // table ends in a new line, a fixed space is a space.
+  QString text(int startOffset, int endOffset) const override {
+    QTextCursor cursor = span(startOffset, endOffset);
+    return cursor.selectedText()
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar(kFrameStart), QLatin1Char('\n'))
+        .replace(QChar(kFrameEnd), QLatin1Char('\n'))
+        .replace(QChar::Nbsp, QLatin1Char(' '));
+  }
+  int characterCount() const override { return help_ ? help_->document()->characterCount() - 1 : 0; }
+
+  int selectionCount() const override { return help_ && help_->textCursor().hasSelection() ? 1 : 0; }
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !selectionCount()) return;
+    *startOffset = help_->textCursor().selectionStart();
+    *endOffset = help_->textCursor().selectionEnd();
+  }
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int) override {
+    if (!help_) return;
+    QTextCursor cursor = help_->textCursor();
+    cursor.clearSelection();
+    help_->setTextCursor(cursor);
+  }
+  void setSelection(int, int startOffset, int endOffset) override {
+    if (help_) help_->setTextCursor(span(startOffset, endOffset));
+  }
+  int cursorPosition() const override { return help_ ? help_->textCursor().position() : 0; }
+  void setCursorPosition(int position) override {
+    if (help_) help_->setTextCursor(span(position, position));
+  }
+
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                       int* endOffset) const override {
+    if (!help_ || type == QAccessible::NoBoundary) {
+      *startOffset = 0;
+      *endOffset = characterCount();
+      return text(*startOffset, *endOffset);
+    }
+    const QPair<int, int> bounds = QAccessible::qAccessibleTextBoundaryHelper(span(offset, offset), type);
+    *startOffset = bounds.first;
+    *endOffset = bounds.second;
+    return text(bounds.first, bounds.second);
+  }
+
+  QRect characterRect(int offset) const override {
+    if (!help_) return {};
+    QRect place = help_->cursorRect(span(offset, offset));
+    place.setWidth(std::max(1, help_->fontMetrics().averageCharWidth()));
+    return {help_->viewport()->mapToGlobal(place.topLeft()), place.size()};
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return help_ ? help_->cursorForPosition(help_->viewport()->mapFromGlobal(point)).position() : -1;
+  }
+  void scrollToSubstring(int startIndex, int) override {
+    if (!help_) return;
+    help_->setTextCursor(span(startIndex, startIndex));
+    help_->ensureCursorVisible();
+  }
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = std::max(offset, characterCount());
+    return {};
+  }
+
+ private:
+  QTextCursor span(int startOffset, int endOffset) const {
+    QTextCursor cursor(help_->document());
+    const int last = characterCount();
+    cursor.setPosition(std::clamp(startOffset, 0, last));
+    cursor.setPosition(std::clamp(endOffset, 0, last), QTextCursor::KeepAnchor);
+    return cursor;
+  }
+
+  QPointer<HelpWindow> help_;
+};
+
+// The help window's page, when `widget` is it.
+HelpWindow* HelpOfPage(const QWidget* widget) {
+  auto* help = widget ? qobject_cast<HelpWindow*>(widget->parentWidget()) : nullptr;
+  return help && help->viewport() == widget ? help : nullptr;
+}
+
 // A menu item, named as a reader says it: "終了", not "終了(X)", with the
 // mnemonic told as its key.
 class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -376,6 +501,8 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   if (!object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
   if (qobject_cast<TileButton*>(object) || qobject_cast<PictureBox*>(object)) return new CellAccessible(widget);
+  if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
+  if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (qobject_cast<MessageBox*>(object)) return new ContainerAccessible(widget, QAccessible::AlertMessage);
   if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
   if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
@@ -389,9 +516,17 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
 // passes on only those a reader is told of.
 void TellReader(QAccessibleEvent* event) {
   if (!ReaderHears(*event)) return;
-  if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
-    if (QPlatformAccessibility* bridge = platform->accessibility()) bridge->notifyAccessibilityUpdate(event);
+  QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+  QPlatformAccessibility* bridge = platform ? platform->accessibility() : nullptr;
+  if (!bridge) return;
+  // The help window has the keyboard focus for its page, which is what the
+  // reader reads from there.
+  if (auto* help = qobject_cast<HelpWindow*>(event->object()); help && event->type() == QAccessible::Focus) {
+    QAccessibleEvent page(help->viewport(), QAccessible::Focus);
+    bridge->notifyAccessibilityUpdate(&page);
+    return;
   }
+  bridge->notifyAccessibilityUpdate(event);
 }
 
 }  // namespace

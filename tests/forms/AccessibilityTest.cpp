@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "Accessibility.h"
 #include "BuildSettings.h"
+#include "HelpWindow.h"
 #include "MessageBox.h"
 #include "PictureBox.h"
 #include "Pictures.h"
@@ -372,6 +374,36 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
   script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* box) { box->close(); });
   about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_TRUE(script.finished());
+}
+
+TEST_F(Accessibility, TheHelpIsAFrameAroundAPageReadAsText) {
+  startRun(Control::Command1);
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(help);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), help->windowTitle());
+  EXPECT_NE(ShownWindows().count(help), 0u);
+  std::vector<QAccessibleInterface*> pages;
+  for (QAccessibleInterface* iface : TreeOf(*help)) {
+    if (iface->role() == QAccessible::Document) pages.push_back(iface);
+  }
+  ASSERT_EQ(pages.size(), 1u);
+  QAccessibleTextInterface* page = pages.front()->textInterface();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pages.front()->parent(), frame);
+  const QString whole = page->text(0, page->characterCount());
+  EXPECT_EQ(whole, help->toPlainText());
+  int start = -1;
+  int end = -1;
+  const QString firstLine = page->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_FALSE(firstLine.isEmpty());
+  EXPECT_TRUE(whole.startsWith(firstLine.trimmed()));
+  page->setCursorPosition(3);
+  EXPECT_EQ(page->cursorPosition(), 3);
+  help->close();
 }
 
 }  // namespace
