@@ -228,7 +228,11 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
   }
   void doAction(const QString& name) override {
     if (name == pressAction()) {
-      if (TileButton* button = tile(); button && button->isEnabled() && button->isVisible()) button->click();
+      // Played on the next turn of the event loop, as a key press would be:
+      // the reader has its answer before any window the move opens.
+      if (TileButton* button = tile(); button && button->isEnabled() && button->isVisible()) {
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+      }
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -433,7 +437,9 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
   void doAction(const QString& name) override {
     if (!isValid() || !action_->isEnabled()) return;
     if (name == pressAction()) {
-      action_->trigger();
+      // Chosen on the next turn of the event loop: the reader has its answer
+      // before the dialog the item opens runs.
+      QMetaObject::invokeMethod(action_.data(), &QAction::trigger, Qt::QueuedConnection);
     } else if (name == showMenuAction()) {
       if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) bar->setActiveAction(action_);
       if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);

@@ -299,7 +299,7 @@ TEST_F(Accessibility, TheBoardIsATableReadRowByRow) {
   }
   // Pressing a cell plays the tile, as a click does.
   table->cellAt(2, 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(Name(s.control(Window::MainForm, Control::Label2)), QString::fromUtf16(u"クリック回数 1"));
+  EXPECT_TRUE(WaitFor([&] { return Name(s.control(Window::MainForm, Control::Label2)) == QString::fromUtf16(u"クリック回数 1"); }));
 }
 
 TEST_F(Accessibility, ChangesToWhatDoesNotShowAreNotTold) {
@@ -373,7 +373,7 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
   ASSERT_NE(about, nullptr);
   script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* box) { box->close(); });
   about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(WaitFor([&] { return script.finished(); }));
 }
 
 TEST_F(Accessibility, TheHelpIsAFrameAroundAPageReadAsText) {
