@@ -1,0 +1,39 @@
+// Runs the screen-reader tests: this process is the reader, on the
+// accessibility bus of the session the test script starts. Without that bus
+// every test skips itself, saying why, unless ZELMORA_REQUIRE_DESKTOP is set
+// (as the test script sets it), when the whole run fails at once.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include "Client.h"
+
+namespace zelmora::atspi_test {
+std::string g_noBus;
+}  // namespace zelmora::atspi_test
+
+int main(int argc, char* argv[]) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  // Qt's event loop and libatspi's share the default main context, so
+  // waiting on one serves both.
+  QCoreApplication app(argc, argv);
+  using zelmora::atspi_test::g_noBus;
+  if (!std::getenv("DISPLAY")) {
+    g_noBus = "no X display: DISPLAY is not set";
+  } else if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    g_noBus = "no session bus: DBUS_SESSION_BUS_ADDRESS is not set";
+  } else if (const int failed = atspi_init(); failed > 0) {
+    g_noBus = "libatspi could not start (" + std::to_string(failed) + ")";
+  } else {
+    g_noBus = zelmora::atspi_test::BusProblem();
+  }
+  if (!g_noBus.empty()) {
+    std::fprintf(stderr, "NO ACCESSIBILITY BUS: %s\n", g_noBus.c_str());
+    if (std::getenv("ZELMORA_REQUIRE_DESKTOP")) return 1;
+  }
+  return RUN_ALL_TESTS();
+}
