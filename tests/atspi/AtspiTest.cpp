@@ -427,11 +427,13 @@ bool Announced(const std::vector<Event>& events, const Meeting& m, std::string& 
   return false;
 }
 
+// The events of each meeting run from the answer to the one before (which
+// may open the window) to the window being there.
 void Meet(Session& s, Events& events, const std::vector<Meeting>& run) {
+  s.settle();
+  events.clear();
   for (const Meeting& m : run) {
     SCOPED_TRACE(m.what);
-    s.settle();
-    events.clear();
     m.act(s);
     const Node window = s.window(m.title, m.text);
     ASSERT_TRUE(window.object) << "no window \"" << m.title << "\" holding \"" << m.text << "\"; the game reads:\n"
@@ -440,6 +442,7 @@ void Meet(Session& s, Events& events, const std::vector<Meeting>& run) {
     std::string heard;
     EXPECT_TRUE(Announced(events.of(s.pid()), m, heard))
         << "no announcement of the " << m.role << " \"" << m.title << "\"; heard of windows:\n" << heard;
+    events.clear();
     if (m.leave) m.leave(s);
   }
 }

@@ -88,6 +88,22 @@ Node Session::window(const std::string& title, const std::string& text, std::chr
   return found;
 }
 
+namespace {
+
+// "終了(X)" without its "(X)": a control is read either way, its key told
+// apart or not.
+std::string WithoutKey(const std::string& name) {
+  const std::size_t open = name.rfind('(');
+  if (open == std::string::npos || name.size() != open + 3 || name.back() != ')') return name;
+  return name.substr(0, open);
+}
+
+bool SameControl(const std::string& listed, const std::string& wanted) {
+  return listed == wanted || WithoutKey(listed) == WithoutKey(wanted);
+}
+
+}  // namespace
+
 std::shared_ptr<Answer> Session::press(const std::string& title, const std::string& control) {
   return invoke(title, control, false);
 }
@@ -97,16 +113,21 @@ std::shared_ptr<Answer> Session::menu(const std::string& title, const std::strin
 }
 
 std::shared_ptr<Answer> Session::invoke(const std::string& title, const std::string& control, bool menuItem) {
+  const auto matches = [&](const Node& n) {
+    return SameControl(n.name, control) && (n.role == "menu item") == menuItem &&
+           std::any_of(n.actions.begin(), n.actions.end(), [](const std::string& a) { return a == "Press" || a == "Click"; });
+  };
   const Node* target = nullptr;
   Node window;
   WaitFor([&] {
-    window = this->window(title, control, std::chrono::milliseconds(0));
-    target = window.find([&](const Node& n) {
-      return n.name == control && (n.role == "menu item") == menuItem &&
-             std::any_of(n.actions.begin(), n.actions.end(),
-                         [](const std::string& a) { return a == "Press" || a == "Click"; });
-    });
-    return target != nullptr;
+    Node app = read();
+    for (Node& child : app.children) {
+      if (child.name != title || !child.has("showing") || !child.find(matches)) continue;
+      window = std::move(child);
+      target = window.find(matches);
+      return true;
+    }
+    return false;
   });
   if (!target) {
     ADD_FAILURE() << "nothing to press named \"" << control << "\" in a window \"" << title << "\"; the game reads:\n"
@@ -140,17 +161,24 @@ void Session::clickTile(int index, int count) {
     ADD_FAILURE() << "no tile " << place << "in the game window:\n" << Dump(game);
     return;
   }
+  settle();
   const std::size_t before = events_.all().size();
   std::string why;
   if (!StartAction(tile->object, "Press", why)) {
     ADD_FAILURE() << "pressing " << place << ": " << why;
     return;
   }
+  // The counter says the click was counted. Its name is read as the event
+  // arrives, and the click that clears a stage may already have loaded the
+  // next one and set it back to 0 by then.
   const std::string counted = "クリック回数 " + std::to_string(count);
   const bool seen = WaitFor([&] {
     for (std::size_t i = before; i < events_.all().size(); ++i) {
       const Event& event = events_.all()[i];
-      if (event.pid == pid() && (event.data == counted || event.name == counted)) return true;
+      if (event.pid == pid() && event.type == "object:property-change:accessible-name" &&
+          (event.data == counted || event.name.rfind("クリック回数 ", 0) == 0)) {
+        return true;
+      }
     }
     return false;
   });
@@ -169,7 +197,9 @@ void Session::solve(const StageRecord& stage) {
 
 void Session::settle() {
   // Any call answered by the game will do.
-  Read(application_);
+  GError* error = nullptr;
+  atspi_accessible_get_child_count(application_.get(), &error);
+  if (error) g_error_free(error);
   Drain();
 }
 
