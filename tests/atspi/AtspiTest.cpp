@@ -147,7 +147,9 @@ const std::vector<WindowCase>& WindowCases() {
          InGame(s);
          Continue(s, "zzz");
        },
-       "alert", "パスワード", "見つかりません。", {{"alert", "パスワード"}, {"frame", "Zelmora"}}},
+       // The entry closes once the player has read the box.
+       "alert", "パスワード", "見つかりません。",
+       {{"alert", "パスワード"}, {"dialog", "パスワード入力"}, {"frame", "Zelmora"}}},
       {"failure",
        [](Session& s) {
          InGame(s);
