@@ -13,6 +13,7 @@
 
 #include "Board.h"
 #include "BuildSettings.h"
+#include "Keyboard.h"
 #include "Session.h"
 
 namespace zelmora::atspi_test {
@@ -182,6 +183,67 @@ class Reader : public testing::Test {
   std::unique_ptr<Session> session_;
 };
 
+// Where Tab stops: a table's cells and a group of radio buttons are one
+// stop each, whichever of them takes the focus.
+std::string Stop(const std::string& role, const std::string& name) {
+  if (role == "table cell") return "(the table)";
+  if (role == "radio button") return "(the choice)";
+  return role + " \"" + name + "\"";
+}
+
+std::vector<std::string> Collapsed(const std::vector<std::string>& stops) {
+  std::vector<std::string> one;
+  for (const std::string& stop : stops) {
+    if (one.empty() || one.back() != stop) one.push_back(stop);
+  }
+  return one;
+}
+
+// Tab, pressed on the keyboard, moves the focus through the window's
+// controls in the order a reader reads them, round to the first again.
+void FocusMovesInReadingOrder(Session& s, Events& events, const std::vector<const Node*>& readable) {
+  std::vector<std::string> order;
+  std::size_t presses = 1;
+  static const std::set<std::string> controls = {"push button", "table cell", "radio button", "check box",
+                                                 "combo box", "password text", "text", "entry"};
+  for (const Node* node : readable) {
+    if (!controls.count(node->role) || !node->has("focusable") || !node->has("sensitive")) continue;
+    order.push_back(Stop(node->role, node->name));
+    ++presses;
+  }
+  const std::vector<std::string> stops = Collapsed(order);
+  if (stops.size() < 2) return;
+  std::vector<std::string> moved;
+  for (std::size_t k = 0; k < presses; ++k) {
+    s.settle();
+    const std::size_t before = events.all().size();
+    ASSERT_TRUE(PressKey(kTab)) << "no keyboard on the display";
+    std::string reached;
+    const bool focused = WaitFor(
+        [&] {
+          for (std::size_t i = before; i < events.all().size(); ++i) {
+            const Event& event = events.all()[i];
+            if (event.pid == s.pid() && event.type == "object:state-changed:focused" && event.detail1 == 1) {
+              reached = Stop(event.role, event.name);
+              return true;
+            }
+          }
+          return false;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(focused) << "Tab " << k + 1 << " moved the focus nowhere a reader hears of";
+    moved.push_back(reached);
+  }
+  const std::vector<std::string> walked = Collapsed(moved);
+  const auto start = std::find(stops.begin(), stops.end(), walked.front());
+  ASSERT_NE(start, stops.end()) << "Tab reached " << walked.front() << ", which the reader does not read";
+  std::vector<std::string> expected;
+  for (std::size_t k = 0; k < walked.size(); ++k) {
+    expected.push_back(stops[(static_cast<std::size_t>(start - stops.begin()) + k) % stops.size()]);
+  }
+  EXPECT_EQ(walked, expected) << "the focus, moved by Tab, against the reading order";
+}
+
 using Windows = Reader;
 
 // Role, title, reading order, what else the application lists, no object
@@ -214,6 +276,8 @@ TEST_F(Windows, EachHasItsRoleTitleAndReadingOrder) {
           << Where(*node) << " is listed but not shown [" << node->states.size() << " states]";
       EXPECT_FALSE(node->role == "image" && !node->has("showing")) << "a hidden picture: " << Where(*node);
     }
+
+    FocusMovesInReadingOrder(s(), events_, readable);
 
     const Node app = s().read();
     std::multiset<std::pair<std::string, std::string>> listed;
