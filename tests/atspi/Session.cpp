@@ -48,7 +48,9 @@ Session::Session(Events& events) : events_(events) {
                      {QStringLiteral("XDG_RUNTIME_DIR=") + runtime_.path(), QStringLiteral("QT_QPA_PLATFORM=xcb"),
                       QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), QStringLiteral("QT_ACCESSIBILITY=1")});
   game_.setProcessChannelMode(QProcess::ForwardedChannels);
-  game_.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  // ZELMORA_ATSPI_PROGRAM reads another build of the game with these tests.
+  const QString program = qEnvironmentVariable("ZELMORA_ATSPI_PROGRAM", QStringLiteral(ZELMORA_PROGRAM));
+  game_.start(program, {});
   if (!game_.waitForStarted()) {
     problem_ = "the game did not start: " + game_.errorString().toStdString();
     return;
