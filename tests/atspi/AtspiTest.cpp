@@ -172,14 +172,19 @@ class Reader : public testing::Test {
  protected:
   void SetUp() override {
     if (!g_noBus.empty()) GTEST_SKIP() << g_noBus;
-    session_ = std::make_unique<Session>(events_);
+    events_ = std::make_unique<Events>(ListenedEvents());
+    session_ = std::make_unique<Session>(*events_);
     ASSERT_TRUE(session_->problem().empty()) << session_->problem();
   }
-  void TearDown() override { session_.reset(); }
+  void TearDown() override {
+    session_.reset();
+    events_.reset();
+  }
 
   Session& s() { return *session_; }
 
-  Events events_{ListenedEvents()};
+  // Made once the bus is known to be there: listening without one aborts.
+  std::unique_ptr<Events> events_;
   std::unique_ptr<Session> session_;
 };
 
@@ -252,7 +257,7 @@ TEST_F(Windows, EachHasItsRoleTitleAndReadingOrder) {
   for (const WindowCase& c : WindowCases()) {
     SCOPED_TRACE(c.what);
     session_.reset();
-    session_ = std::make_unique<Session>(events_);
+    session_ = std::make_unique<Session>(*events_);
     ASSERT_TRUE(s().problem().empty()) << s().problem();
     c.reach(s());
     const Node window = s().window(c.title, c.text);
@@ -277,7 +282,7 @@ TEST_F(Windows, EachHasItsRoleTitleAndReadingOrder) {
       EXPECT_FALSE(node->role == "image" && !node->has("showing")) << "a hidden picture: " << Where(*node);
     }
 
-    FocusMovesInReadingOrder(s(), events_, readable);
+    FocusMovesInReadingOrder(s(), *events_, readable);
 
     const Node app = s().read();
     std::multiset<std::pair<std::string, std::string>> listed;
@@ -383,7 +388,7 @@ TEST_F(OneClick, NamesEachFlippedTileAndTheCounterOnce) {
   const char* dumpFile = std::getenv("ZELMORA_ATSPI_DUMP");
   std::string dump = "before the click on tile 12:\n" + Dump(s().window("Zelmora", "ギブアップ"));
   s().settle();
-  events_.clear();
+  events_->clear();
 
   const int clicked = TileAt(2, 2);
   zelmora::Board board;
@@ -398,7 +403,7 @@ TEST_F(OneClick, NamesEachFlippedTileAndTheCounterOnce) {
 
   std::map<std::string, int> named;
   std::vector<std::string> others;
-  for (const Event& event : events_.of(s().pid(), "object:property-change:accessible-name")) {
+  for (const Event& event : events_->of(s().pid(), "object:property-change:accessible-name")) {
     const std::string said = event.data.empty() ? event.name : event.data;
     if (event.role == "image") {
       others.push_back("a picture: " + said);
@@ -447,7 +452,7 @@ TEST_F(Actions, AnswerWhileTheWindowTheyOpenStaysOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     session_.reset();
-    session_ = std::make_unique<Session>(events_);
+    session_ = std::make_unique<Session>(*events_);
     ASSERT_TRUE(s().problem().empty()) << s().problem();
     c.before(s());
     const std::shared_ptr<Answer> answer =
@@ -570,7 +575,7 @@ TEST_F(Announcements, EveryWindowOfAGameModeRun) {
       {"stage select without a choice", kNothing, "alert", "Zelmora", "ちゃんと入力しろよっ！！",
        Press("Zelmora", "OK")},
   };
-  Meet(s(), events_, run);
+  Meet(s(), *events_, run);
 }
 
 TEST_F(Announcements, EveryWindowOfAnIqRun) {
@@ -594,7 +599,7 @@ TEST_F(Announcements, EveryWindowOfAnIqRun) {
        }},
       {"start window again", kNothing, "frame", "Zelmora", "ゲームスタート", kNothing},
   };
-  Meet(s(), events_, run);
+  Meet(s(), *events_, run);
 }
 
 }  // namespace
