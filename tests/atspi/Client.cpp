@@ -308,26 +308,6 @@ Object FindApplication(pid_t pid) {
   return {};
 }
 
-bool DoAction(const Object& object, const std::string& name, std::string& why) {
-  AtspiAction* action = object ? atspi_accessible_get_action_iface(object.get()) : nullptr;
-  if (!action) {
-    why = "no actions";
-    return false;
-  }
-  GError* error = nullptr;
-  const gint count = atspi_action_get_n_actions(action, &error);
-  for (gint i = 0; i < count; ++i) {
-    if (Owned(atspi_action_get_action_name(action, i, &error)) != name) continue;
-    const bool done = atspi_action_do_action(action, i, &error);
-    why = Taken(error);
-    g_object_unref(action);
-    return done;
-  }
-  why = "no action " + name + Taken(error);
-  g_object_unref(action);
-  return false;
-}
-
 bool SetText(const Object& object, const std::string& text, std::string& why) {
   AtspiEditableText* editable = object ? atspi_accessible_get_editable_text_iface(object.get()) : nullptr;
   if (!editable) {

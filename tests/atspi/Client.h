@@ -50,7 +50,7 @@ struct Node {
   // "labelled-by:ステージ ：" for each target of each relation.
   std::vector<std::string> relations;
   std::optional<std::pair<int, int>> table;  // rows and columns
-  std::optional<Rect> extents;         // in the coordinates of its window
+  std::optional<Rect> extents;         // on the screen
   std::vector<Node> children;
 
   bool has(const std::string& state) const;
@@ -111,10 +111,6 @@ class Events {
 
 // The application of process `pid` on the registry's desktop.
 Object FindApplication(pid_t pid);
-
-// Invokes the action `name` of `object`; false, with the reason in `why`,
-// if it has none or the call failed.
-bool DoAction(const Object& object, const std::string& name, std::string& why);
 
 // The answer to an action invoked without waiting for it, as it arrives.
 struct Answer {
