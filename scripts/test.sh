@@ -100,7 +100,8 @@ done
 # over at-spi2-core's accessibility bus, on an X server of its own with a
 # window manager and a session bus, as a reader's desktop runs them. It is
 # built only where libatspi is; a bus that does not start fails the run.
-if [ -z "$(ctest --preset asan -N -L atspi | grep -E '^ *Test +#')" ]; then
+listed=$(ctest --preset asan -N -L atspi)
+if ! grep -qE '^ *Test +#' <<<"$listed"; then
   echo "SKIP the screen-reader tests: they were not built (libatspi2.0-dev is missing)"
 elif ! start_desktop openbox "$scratch"; then
   echo "The screen-reader tests did not run: openbox on Xvfb did not start" >&2
