@@ -385,12 +385,12 @@ using OneClick = Reader;
 // counter once, and nothing else that changed name.
 TEST_F(OneClick, NamesEachFlippedTileAndTheCounterOnce) {
   InGame(s());
+  const int clicked = TileAt(2, 2);
   const char* dumpFile = std::getenv("ZELMORA_ATSPI_DUMP");
-  std::string dump = "before the click on tile 12:\n" + Dump(s().window("Zelmora", "ギブアップ"));
+  std::string dump = "before clicking " + TilePlace(clicked) + ":\n" + Dump(s().window("Zelmora", "ギブアップ"));
   s().settle();
   events_->clear();
 
-  const int clicked = TileAt(2, 2);
   zelmora::Board board;
   const StageRecord stage = Stage(1);
   for (std::size_t i = 0; i < board.Cells.size(); ++i) board.Cells[i] = stage.Cells[i];
@@ -398,7 +398,7 @@ TEST_F(OneClick, NamesEachFlippedTileAndTheCounterOnce) {
   board.Flip(clicked);
   s().clickTile(clicked, 1);
   s().settle();
-  dump += "after it:\n" + Dump(s().window("Zelmora", "ギブアップ"));
+  dump += "after:\n" + Dump(s().window("Zelmora", "ギブアップ"));
   if (dumpFile) std::ofstream(dumpFile) << dump;
 
   std::map<std::string, int> named;
