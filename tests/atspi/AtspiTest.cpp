@@ -43,7 +43,8 @@ void Continue(Session& s, const std::string& typed) {
 }
 
 bool IsContainer(const Node& node) {
-  static const std::set<std::string> containers = {"filler", "panel", "frame", "dialog", "alert", "table", "grouping", "application"};
+  static const std::set<std::string> containers = {"filler", "panel", "frame",    "dialog",
+                                                   "alert",  "table", "grouping", "application"};
   return containers.count(node.role) > 0;
 }
 
@@ -90,38 +91,57 @@ const std::vector<WindowCase>& WindowCases() {
   static const std::vector<WindowCase> cases = {
       {"start window", [](Session&) {}, "frame", "Zelmora", "ゲームスタート", {{"frame", "Zelmora"}}},
       {"game window", InGame, "frame", "Zelmora", "ギブアップ", {{"frame", "Zelmora"}}},
-      {"stage information", StartGame, "dialog", "ステージ情報", "ステージ ：",
+      {"stage information",
+       StartGame,
+       "dialog",
+       "ステージ情報",
+       "ステージ ：",
        {{"dialog", "ステージ情報"}, {"frame", "Zelmora"}}},
       {"options",
        [](Session& s) {
          InGame(s);
          s.menu("Zelmora", "オプション");
        },
-       "dialog", "オプション設定", "難易度１", {{"dialog", "オプション設定"}, {"frame", "Zelmora"}}},
+       "dialog",
+       "オプション設定",
+       "難易度１",
+       {{"dialog", "オプション設定"}, {"frame", "Zelmora"}}},
       {"password entry",
        [](Session& s) {
          InGame(s);
          s.menu("Zelmora", "続きからはじめる");
        },
-       "dialog", "パスワード入力", "パスワード：", {{"dialog", "パスワード入力"}, {"frame", "Zelmora"}}},
-      {"stage select", [](Session& s) {
+       "dialog",
+       "パスワード入力",
+       "パスワード：",
+       {{"dialog", "パスワード入力"}, {"frame", "Zelmora"}}},
+      {"stage select",
+       [](Session& s) {
          InGame(s);
          Continue(s, Password(35));
        },
-       "dialog", "ステージセレクト", "遊びたいステージを選んでください。",
+       "dialog",
+       "ステージセレクト",
+       "遊びたいステージを選んでください。",
        {{"dialog", "ステージセレクト"}, {"frame", "Zelmora"}}},
       {"password notice",
        [](Session& s) {
          InGame(s);
          s.solve(Stage(1));
        },
-       "dialog", "パスワード", "最小カウントでクリアーです。", {{"dialog", "パスワード"}, {"frame", "Zelmora"}}},
+       "dialog",
+       "パスワード",
+       "最小カウントでクリアーです。",
+       {{"dialog", "パスワード"}, {"frame", "Zelmora"}}},
       {"version box",
        [](Session& s) {
          InGame(s);
          s.menu("Zelmora", "バージョン情報(A)");
        },
-       "dialog", "バージョン情報", "ＺＥＬＭＯＲＡ", {{"dialog", "バージョン情報"}, {"frame", "Zelmora"}}},
+       "dialog",
+       "バージョン情報",
+       "ＺＥＬＭＯＲＡ",
+       {{"dialog", "バージョン情報"}, {"frame", "Zelmora"}}},
       {"IQ result",
        [](Session& s) {
          s.press("Zelmora", "ＩＱ診断モード");
@@ -130,26 +150,37 @@ const std::vector<WindowCase>& WindowCases() {
          s.press("Zelmora", "はい(Y)");
          s.press("Zelmora", "OK");
        },
-       "dialog", "IQ診断結果", "あなたの ＩＱ は ････", {{"dialog", "IQ診断結果"}}},
+       "dialog",
+       "IQ診断結果",
+       "あなたの ＩＱ は ････",
+       {{"dialog", "IQ診断結果"}}},
       {"give-up question",
        [](Session& s) {
          InGame(s);
          s.press("Zelmora", "ギブアップ");
        },
-       "alert", "Zelmora", "本当にギブアップしますか？", {{"alert", "Zelmora"}, {"frame", "Zelmora"}}},
+       "alert",
+       "Zelmora",
+       "本当にギブアップしますか？",
+       {{"alert", "Zelmora"}, {"frame", "Zelmora"}}},
       {"quit question",
        [](Session& s) {
          InGame(s);
          s.menu("Zelmora", "終了(X)");
        },
-       "alert", "Zelmora", "終了しますか？", {{"alert", "Zelmora"}, {"frame", "Zelmora"}}},
+       "alert",
+       "Zelmora",
+       "終了しますか？",
+       {{"alert", "Zelmora"}, {"frame", "Zelmora"}}},
       {"password not found",
        [](Session& s) {
          InGame(s);
          Continue(s, "zzz");
        },
        // The entry closes once the player has read the box.
-       "alert", "パスワード", "見つかりません。",
+       "alert",
+       "パスワード",
+       "見つかりません。",
        {{"alert", "パスワード"}, {"dialog", "パスワード入力"}, {"frame", "Zelmora"}}},
       {"failure",
        [](Session& s) {
@@ -163,7 +194,10 @@ const std::vector<WindowCase>& WindowCases() {
          }
          for (int k = 0; k < stage.MinCount; ++k) s.clickTile(stage.Solution[static_cast<std::size_t>(k)], ++count);
        },
-       "alert", "残念････", "おしいっ！!  クリック回数が多すぎます。", {{"alert", "残念････"}, {"frame", "Zelmora"}}},
+       "alert",
+       "残念････",
+       "おしいっ！!  クリック回数が多すぎます。",
+       {{"alert", "残念････"}, {"frame", "Zelmora"}}},
   };
   return cases;
 }
@@ -209,8 +243,8 @@ std::vector<std::string> Collapsed(const std::vector<std::string>& stops) {
 void FocusMovesInReadingOrder(Session& s, Events& events, const std::vector<const Node*>& readable) {
   std::vector<std::string> order;
   std::size_t presses = 1;
-  static const std::set<std::string> controls = {"push button", "table cell", "radio button", "check box",
-                                                 "combo box", "password text", "text", "entry"};
+  static const std::set<std::string> controls = {"push button", "table cell",    "radio button", "check box",
+                                                 "combo box",   "password text", "text",         "entry"};
   for (const Node* node : readable) {
     if (!controls.count(node->role) || !node->has("focusable") || !node->has("sensitive")) continue;
     order.push_back(Stop(node->role, node->name));
@@ -370,9 +404,8 @@ TEST_F(StageInformation, EachValueIsLabelledByItsCaption) {
               caption->relations.end())
         << "the caption labels no \"" << row.value << "\"";
     const std::vector<const Node*> values = dialog.findAll([&](const Node& n) {
-      return n.role == "label" &&
-             std::find(n.relations.begin(), n.relations.end(), std::string("labelled-by:") + row.caption) !=
-                 n.relations.end();
+      return n.role == "label" && std::find(n.relations.begin(), n.relations.end(),
+                                            std::string("labelled-by:") + row.caption) != n.relations.end();
     });
     ASSERT_EQ(values.size(), 1u) << "labels labelled by the caption:\n" << Dump(dialog);
     EXPECT_EQ(values.front()->name, row.value);
@@ -387,7 +420,9 @@ TEST_F(OneClick, NamesEachFlippedTileAndTheCounterOnce) {
   InGame(s());
   const int clicked = TileAt(2, 2);
   const char* dumpFile = std::getenv("ZELMORA_ATSPI_DUMP");
-  std::string dump = "before clicking " + TilePlace(clicked) + ":\n" + Dump(s().window("Zelmora", "ギブアップ"));
+  const std::string place = TilePlace(clicked);
+  std::string dump =
+      "before clicking " + place.substr(0, place.size() - 1) + ":\n" + Dump(s().window("Zelmora", "ギブアップ"));
   s().settle();
   events_->clear();
 
@@ -455,8 +490,7 @@ TEST_F(Actions, AnswerWhileTheWindowTheyOpenStaysOpen) {
     session_ = std::make_unique<Session>(*events_);
     ASSERT_TRUE(s().problem().empty()) << s().problem();
     c.before(s());
-    const std::shared_ptr<Answer> answer =
-        c.menuItem ? s().menu(c.window, c.control) : s().press(c.window, c.control);
+    const std::shared_ptr<Answer> answer = c.menuItem ? s().menu(c.window, c.control) : s().press(c.window, c.control);
     ASSERT_TRUE(answer);
     ASSERT_TRUE(s().window(c.title, c.text).object) << "\"" << c.control << "\" opened no \"" << c.title << "\"";
     EXPECT_TRUE(WaitFor([&] { return answer->answered; }, std::chrono::seconds(10)))
@@ -512,7 +546,8 @@ void Meet(Session& s, Events& events, const std::vector<Meeting>& run) {
     s.settle();
     std::string heard;
     EXPECT_TRUE(Announced(events.of(s.pid()), m, heard))
-        << "no announcement of the " << m.role << " \"" << m.title << "\"; heard of windows:\n" << heard;
+        << "no announcement of the " << m.role << " \"" << m.title << "\"; heard of windows:\n"
+        << heard;
     events.clear();
     if (m.leave) m.leave(s);
   }
@@ -534,7 +569,8 @@ TEST_F(Announcements, EveryWindowOfAGameModeRun) {
        Press("バージョン情報", "OK")},
       {"give-up question", Press("Zelmora", "ギブアップ"), "alert", "Zelmora", "本当にギブアップしますか？",
        Press("Zelmora", "いいえ(N)")},
-      {"quit question", Menu("Zelmora", "終了(X)"), "alert", "Zelmora", "終了しますか？", Press("Zelmora", "いいえ(N)")},
+      {"quit question", Menu("Zelmora", "終了(X)"), "alert", "Zelmora", "終了しますか？",
+       Press("Zelmora", "いいえ(N)")},
       {"password notice", [](Session& s) { s.solve(Stage(1)); }, "dialog", "パスワード", "最小カウントでクリアーです。",
        Press("パスワード", "OK")},
       {"stage information of the next stage", kNothing, "dialog", "ステージ情報", "ステージ ：",
@@ -567,8 +603,7 @@ TEST_F(Announcements, EveryWindowOfAGameModeRun) {
       {"start window again", kNothing, "frame", "Zelmora", "ゲームスタート", kNothing},
       {"stage information of a new run", Press("Zelmora", "ゲームスタート"), "dialog", "ステージ情報", "ステージ ：",
        Press("ステージ情報", "OK")},
-      {"replay question",
-       [](Session& s) { Continue(s, Utf8(kReplayCode)); }, "alert", "Zelmora", "答えを見ますか？",
+      {"replay question", [](Session& s) { Continue(s, Utf8(kReplayCode)); }, "alert", "Zelmora", "答えを見ますか？",
        Press("Zelmora", "いいえ(N)")},
       {"stage select", [](Session& s) { Continue(s, Password(35)); }, "dialog", "ステージセレクト",
        "遊びたいステージを選んでください。", Press("ステージセレクト", "OK")},

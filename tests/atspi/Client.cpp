@@ -349,8 +349,8 @@ std::shared_ptr<Answer> StartAction(const Object& object, const std::string& nam
     why = "the object has no application";
     return nullptr;
   }
-  DBusMessage* call = dbus_message_new_method_call(accessible->app->bus_name, accessible->path,
-                                                   "org.a11y.atspi.Action", "DoAction");
+  DBusMessage* call =
+      dbus_message_new_method_call(accessible->app->bus_name, accessible->path, "org.a11y.atspi.Action", "DoAction");
   const dbus_int32_t index = static_cast<dbus_int32_t>(found - actions.begin());
   dbus_message_append_args(call, DBUS_TYPE_INT32, &index, DBUS_TYPE_INVALID);
   DBusPendingCall* pending = nullptr;

@@ -43,14 +43,14 @@ struct Rect {
 // One object as a screen reader reads it, with what lies below it.
 struct Node {
   Object object;
-  std::string role;                    // "push button", "frame", ...
+  std::string role;  // "push button", "frame", ...
   std::string name;
-  std::vector<std::string> states;     // "showing", "focusable", ...
-  std::vector<std::string> actions;    // "Press", ...
+  std::vector<std::string> states;   // "showing", "focusable", ...
+  std::vector<std::string> actions;  // "Press", ...
   // "labelled-by:ステージ ：" for each target of each relation.
   std::vector<std::string> relations;
   std::optional<std::pair<int, int>> table;  // rows and columns
-  std::optional<Rect> extents;         // on the screen
+  std::optional<Rect> extents;               // on the screen
   std::vector<Node> children;
 
   bool has(const std::string& state) const;
@@ -77,10 +77,10 @@ void Drain();
 
 // An event as received, with what its source said of itself then.
 struct Event {
-  std::string type;                    // "object:property-change:accessible-name"
+  std::string type;  // "object:property-change:accessible-name"
   int detail1 = 0;
   int detail2 = 0;
-  std::string data;                    // a string carried by the event, if any
+  std::string data;  // a string carried by the event, if any
   Object source;
   std::string role;
   std::string name;

@@ -27,8 +27,8 @@ xcb_keycode_t KeyCode(xcb_connection_t* x, xcb_keysym_t symbol) {
   const int first = setup->min_keycode;
   const int count = setup->max_keycode - first + 1;
   const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
-      xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, setup->min_keycode, static_cast<std::uint8_t>(count)),
-                                     nullptr),
+      xcb_get_keyboard_mapping_reply(
+          x, xcb_get_keyboard_mapping(x, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr),
       &std::free);
   if (!map || map->keysyms_per_keycode == 0) return 0;
   const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());

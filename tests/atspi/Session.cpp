@@ -12,9 +12,13 @@
 namespace zelmora::atspi_test {
 
 const std::vector<std::string>& ListenedEvents() {
-  static const std::vector<std::string> types = {
-      "object:property-change:accessible-name", "window:create", "window:activate", "window:destroy",
-      "object:state-changed:showing", "object:state-changed:focused", "object:children-changed"};
+  static const std::vector<std::string> types = {"object:property-change:accessible-name",
+                                                 "window:create",
+                                                 "window:activate",
+                                                 "window:destroy",
+                                                 "object:state-changed:showing",
+                                                 "object:state-changed:focused",
+                                                 "object:children-changed"};
   return types;
 }
 
@@ -56,8 +60,7 @@ Session::Session(Events& events) : events_(events) {
     return;
   }
   const pid_t pid = this->pid();
-  if (!WaitFor([&] { return static_cast<bool>(application_ = FindApplication(pid)); },
-               std::chrono::seconds(60))) {
+  if (!WaitFor([&] { return static_cast<bool>(application_ = FindApplication(pid)); }, std::chrono::seconds(60))) {
     problem_ = "the game (pid " + std::to_string(pid) + ") never showed up on the registry's desktop";
     return;
   }
@@ -117,7 +120,8 @@ std::shared_ptr<Answer> Session::menu(const std::string& title, const std::strin
 std::shared_ptr<Answer> Session::invoke(const std::string& title, const std::string& control, bool menuItem) {
   const auto matches = [&](const Node& n) {
     return SameControl(n.name, control) && (n.role == "menu item") == menuItem &&
-           std::any_of(n.actions.begin(), n.actions.end(), [](const std::string& a) { return a == "Press" || a == "Click"; });
+           std::any_of(n.actions.begin(), n.actions.end(),
+                       [](const std::string& a) { return a == "Press" || a == "Click"; });
   };
   const Node* target = nullptr;
   Node window;
@@ -146,7 +150,8 @@ std::shared_ptr<Answer> Session::invoke(const std::string& title, const std::str
 
 void Session::type(const std::string& title, const std::string& text) {
   const Node window = this->window(title);
-  const Node* box = window.find([](const Node& n) { return n.role == "password text" || n.role == "entry" || n.role == "text"; });
+  const Node* box =
+      window.find([](const Node& n) { return n.role == "password text" || n.role == "entry" || n.role == "text"; });
   if (!box) {
     ADD_FAILURE() << "no text box in \"" << title << "\":\n" << Dump(window);
     return;
