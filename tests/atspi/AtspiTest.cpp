@@ -465,6 +465,17 @@ using Actions = Reader;
 // A reader calls an action and waits for its answer; one that opens a modal
 // window must answer while the window is open, or the reader hangs with it.
 TEST_F(Actions, AnswerWhileTheWindowTheyOpenStaysOpen) {
+  // The first stage played up to its last move, and the tile of that move.
+  const StageRecord first = Stage(1);
+  const std::size_t moves = static_cast<std::size_t>(first.MinCount);
+  zelmora::Board board;
+  for (std::size_t i = 0; i < board.Cells.size(); ++i) board.Cells[i] = first.Cells[i];
+  for (std::size_t k = 0; k + 1 < moves; ++k) board.Flip(first.Solution[k]);
+  const int last = first.Solution[moves - 1];
+  const Step almostCleared = [first, moves](Session& s) {
+    InGame(s);
+    for (std::size_t k = 0; k + 1 < moves; ++k) s.clickTile(first.Solution[k], static_cast<int>(k + 1));
+  };
   const struct {
     const char* what;
     Step before;
@@ -483,6 +494,8 @@ TEST_F(Actions, AnswerWhileTheWindowTheyOpenStaysOpen) {
       {"quit", InGame, true, "Zelmora", "終了(X)", "Zelmora", "終了しますか？"},
       {"version", InGame, true, "Zelmora", "バージョン情報(A)", "バージョン情報", "ＺＥＬＭＯＲＡ"},
       {"give up", InGame, false, "Zelmora", "ギブアップ", "Zelmora", "本当にギブアップしますか？"},
+      {"the tile that clears the stage", almostCleared, false, "Zelmora",
+       TileName(last, board[static_cast<std::size_t>(last)]), "パスワード", "最小カウントでクリアーです。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
