@@ -314,10 +314,15 @@ _desktop_start_wayland() {
       ;;
     kwin-wayland)
       # The installed kwin_wayland carries a file capability that a sandbox
-      # may refuse to run; a plain copy runs anywhere.
+      # may refuse to run; a plain copy runs anywhere. Nothing types into
+      # the virtual kwin but its fake input, which types as a keyboard does,
+      # into whichever window kwin has given the focus; kwin offers it only
+      # to programs a desktop file of the session grants it, unless told to
+      # offer it to every program, as the tests need.
       cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
       _desktop_spawn kwin.log env "${bus[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 --socket "$socket" --no-lockscreen
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 \
+        --socket "$socket" --no-lockscreen
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
@@ -359,8 +364,8 @@ _desktop_start_nested() {
     kwin-wayland-x11)
       cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
       _desktop_spawn kwin.log env "${x[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$DESKTOP_DIR/kwin_wayland" --x11-display "$DISPLAY" --width "${DESKTOP_SIZE%x*}" \
-        --height "${DESKTOP_SIZE#*x}" --socket "$socket" --no-lockscreen
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --x11-display "$DISPLAY" \
+        --width "${DESKTOP_SIZE%x*}" --height "${DESKTOP_SIZE#*x}" --socket "$socket" --no-lockscreen
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
