@@ -13,9 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -209,7 +209,8 @@ class FakeInputKeyboard : public CompositorKeyboard {
   FakeInputKeyboard() : display_(wl_display_connect(nullptr)) {
     if (!display_) return;
     registry_ = wl_display_get_registry(display_);
-    static constexpr wl_registry_listener kListener{&FakeInputKeyboard::Global, [](void*, wl_registry*, std::uint32_t) {}};
+    static constexpr wl_registry_listener kListener{&FakeInputKeyboard::Global,
+                                                    [](void*, wl_registry*, std::uint32_t) {}};
     wl_registry_add_listener(registry_, &kListener, this);
     wl_display_roundtrip(display_);
     if (!input_) return;
@@ -262,8 +263,8 @@ class RemoteDesktopKeyboard : public CompositorKeyboard {
   RemoteDesktopKeyboard(QDBusConnection bus, QString session) : bus_(std::move(bus)), session_(std::move(session)) {}
 
   bool call(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kService), session_,
-                                                          QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(kService), session_, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus_.call(message);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
@@ -386,15 +387,24 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   for (int round = 1; round <= 20; ++round) {
     for (const Modal& modal : modals) {
       for (const auto& [title, action] : modal.steps) script.expect(title, action);
-      // The help menu opens on Alt+H, held until it shows as a player's
-      // fingers are: the compositor lets a menu open only on the last key
-      // pressed, and one already released has gone by the time the game sees
-      // the press. Its item is chosen with A.
+      // The help menu opens on Alt+H and its item is chosen with A, once
+      // the menu shows, as a player sees it. The compositor lets a menu open
+      // only for the last key pressed, when the menu first reaches it: Alt+H
+      // is held until the game has asked for the menu, as a player's fingers
+      // are (keys released at once have gone by the time the game asks), and
+      // A waits until the compositor has placed the menu.
       if (modal.opener.size() == 2) {
         keyboard->hold(modal.opener);
-        const bool menu = WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+        const bool asked = WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
         keyboard->release(modal.opener);
-        ASSERT_TRUE(menu) << "no help menu, round " << round;
+        ASSERT_TRUE(asked) << "no help menu, round " << round;
+        ASSERT_TRUE(WaitFor(
+            [] {
+              const QWidget* menu = QApplication::activePopupWidget();
+              return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+            },
+            10000))
+            << "the compositor does not show the help menu, round " << round;
         keyboard->press({kLetterA});
       } else {
         keyboard->press(modal.opener);
