@@ -456,7 +456,7 @@ desktop_key() {
   case $DESKTOP_NAME in
     "") echo "desktop_key: no desktop started" >&2; return 1 ;;
     weston) echo "desktop_key: headless weston has no keyboard to type on" >&2; return 2 ;;
-    kwin-wayland) echo "desktop_key: the virtual kwin takes no keys; start kwin-wayland-x11 to type" >&2; return 2 ;;
+    kwin-wayland) _desktop_own "$DESKTOP_HELPER" kwin-keys "$@" ;;
     mutter-wayland* | gnome-shell-wayland*) _desktop_own "$DESKTOP_HELPER" mutter-keys "$@" ;;
     *) _desktop_own xdotool key --delay 50 "$@" ;;
   esac
