@@ -22,10 +22,10 @@
 #include <vector>
 
 #include <QAction>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
@@ -387,12 +387,12 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   for (int round = 1; round <= 20; ++round) {
     for (const Modal& modal : modals) {
       for (const auto& [title, action] : modal.steps) script.expect(title, action);
-      // The help menu opens on Alt+H and its item is chosen with A, once
-      // the menu shows, as a player sees it. The compositor lets a menu open
-      // only for the last key pressed, when the menu first reaches it: Alt+H
-      // is held until the game has asked for the menu, as a player's fingers
-      // are (keys released at once have gone by the time the game asks), and
-      // A waits until the compositor has placed the menu.
+      // The help menu opens on Alt+H and its item is chosen with A once the
+      // menu shows, as a player sees it. mutter opens a menu only for the
+      // key pressed last, and checks that when the menu first reaches it:
+      // Alt+H is held until the game has asked for the menu, as a player's
+      // fingers are (keys released at once have gone by the time the game
+      // asks), and A waits until the compositor has placed the menu.
       if (modal.opener.size() == 2) {
         keyboard->hold(modal.opener);
         const bool asked = WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
