@@ -327,6 +327,46 @@ bool KeysReach(CompositorKeyboard& keyboard, const KeyWatcher& watcher, const QW
       10000);
 }
 
+// Holds back the frames Qt would draw in `window` from the moment the
+// compositor has shown its last, until the window hides: Qt hands a window
+// the update it asks for only once the compositor has shown its last frame,
+// and draws a frame for each.
+class FrameHold : public QObject {
+ public:
+  explicit FrameHold(QWindow& window) : QObject(&window) { window.installEventFilter(this); }
+  bool held() const { return held_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) deleteLater();
+    if (event->type() != QEvent::UpdateRequest) return false;
+    held_ = true;
+    return true;
+  }
+
+ private:
+  bool held_ = false;
+};
+
+// Lets the compositor show the last frame of every window of the game but
+// `kept`, and holds back the frames after it, since those windows are about
+// to close. Qt 6.4.2 may crash when a window closes while the compositor is
+// about to report one of its frames shown: the report is destroyed twice,
+// on two threads (Qt 6.4.3 mends it). A player's windows have long been
+// shown when they close, but this test's keys come at once.
+bool LastFramesShown(const QWidget& kept) {
+  std::vector<FrameHold*> holds;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window == kept.windowHandle() || !window->isVisible() || !window->isExposed()) continue;
+    if (window->findChild<FrameHold*>(QString(), Qt::FindDirectChildrenOnly)) continue;
+    holds.push_back(new FrameHold(*window));
+    window->requestUpdate();
+  }
+  return QTest::qWaitFor(
+      [&holds] { return std::all_of(holds.begin(), holds.end(), [](const FrameHold* hold) { return hold->held(); }); },
+      10000);
+}
+
 TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   startRun(Control::Command1);
   QWidget& main = s.form(Window::MainForm)->window();
@@ -342,13 +382,14 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   ASSERT_TRUE(KeysReach(*keyboard, watcher, main)) << "the compositor's keys do not reach the game window";
   const QString passwd = QString::fromUtf16(u"パスワード入力");
   // Every key goes through the compositor, once Qt takes the window that
-  // should have it for the active one, as a player waits to see it: a key
-  // reaches the window only if the compositor gave it the keyboard. A window
-  // left open is closed after a while, so that the test fails instead of
-  // waiting for ever.
-  const auto keys = [&keyboard](std::function<void(QWidget*)> typing) {
-    return [&keyboard, typing](QWidget* modal) {
+  // should have it for the active one and the compositor has shown it, as a
+  // player waits to see it: a key reaches the window only if the compositor
+  // gave it the keyboard. A window left open is closed after a while, so
+  // that the test fails instead of waiting for ever.
+  const auto keys = [&keyboard, &main](std::function<void(QWidget*)> typing) {
+    return [&keyboard, &main, typing](QWidget* modal) {
       EXPECT_TRUE(ActiveOn(*modal)) << "\"" << modal->windowTitle().toStdString() << "\" opens inactive";
+      EXPECT_TRUE(LastFramesShown(main)) << "\"" << modal->windowTitle().toStdString() << "\" is not shown";
       QTimer::singleShot(15000, modal, [modal] {
         ADD_FAILURE() << "\"" << modal->windowTitle().toStdString() << "\" did not take its keys";
         modal->close();
@@ -405,6 +446,7 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
             },
             10000))
             << "the compositor does not show the help menu, round " << round;
+        ASSERT_TRUE(LastFramesShown(main)) << "the help menu is not shown, round " << round;
         keyboard->press({kLetterA});
       } else {
         keyboard->press(modal.opener);
