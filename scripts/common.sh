@@ -21,9 +21,10 @@ ZELMORA_PACKAGE_PACKAGES=(
 # checks, the X libraries of the start-up watcher the optimised build
 # includes, and the desktops of the window tests with what starts, types
 # into and photographs them (scripts/desktop.sh): an X server with each
-# window manager, each Wayland compositor with XWayland, their buses, and
-# Qt's Wayland platform; and the screen reader's side: the accessibility
-# bus and its client library.
+# window manager, each Wayland compositor with XWayland, their buses, Qt's
+# Wayland platform, and the description of kwin's fake input, the keyboard
+# the Wayland tests type on there; and the screen reader's side: the
+# accessibility bus and its client library.
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
   libatspi2.0-dev at-spi2-core
@@ -31,7 +32,7 @@ ZELMORA_TEST_PACKAGES=(
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
   xvfb x11-utils xdotool openbox xfwm4 kwin-x11 kwin-style-breeze mutter gnome-shell
-  weston kwin-wayland xwayland wayland-utils qt6-wayland
+  weston kwin-wayland xwayland wayland-utils qt6-wayland plasma-wayland-protocols
   dbus-daemon libglib2.0-bin python3 python3-dbus libxkbcommon0
 )
 # What the measuring scripts in bench/ add: the start-up watcher's X

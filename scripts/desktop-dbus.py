@@ -1,9 +1,13 @@
 #!/usr/bin/python3
-# Talks to a headless desktop over its session bus: keys through mutter's remote desktop, pictures from gnome-shell and kwin, and the shell's overview.
+# Talks to a headless desktop: over its session bus, keys through mutter's remote desktop, pictures from gnome-shell
+# and kwin, and the shell's overview; over Wayland, keys through kwin's fake input.
 """Usage: desktop-dbus.py COMMAND [ARGS]
 
   mutter-keys KEY...      presses and releases each key (an X keysym name or
                           0x number; a+b+c holds a and b while c is pressed)
+  kwin-keys KEY...        the same through kwin's fake input, which kwin
+                          offers when started with
+                          KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
   gnome-shell-shot FILE   a PNG of the whole screen of gnome-shell
   gnome-shell-areas       serves pictures of parts of gnome-shell's screen:
                           reads lines "X Y WIDTH HEIGHT FILE" (the screen's
@@ -14,7 +18,8 @@
   overview-active         prints whether gnome-shell shows its overview
   overview-hide           leaves gnome-shell's overview
 
-Only Debian's python3 with python3-dbus and libxkbcommon0 is needed.
+Only Debian's python3 with python3-dbus, libxkbcommon0 and libwayland-client0
+is needed.
 """
 
 import ctypes
@@ -70,6 +75,120 @@ def mutter_keys(keys):
     # release not yet handed on; nothing tells when they have been.
     time.sleep(0.2)
     session.Stop()
+
+
+class WlMessage(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("signature", ctypes.c_char_p), ("types", ctypes.c_void_p)]
+
+
+class WlInterface(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("version", ctypes.c_int), ("method_count", ctypes.c_int),
+                ("methods", ctypes.POINTER(WlMessage)), ("event_count", ctypes.c_int),
+                ("events", ctypes.POINTER(WlMessage))]
+
+
+# kwin's fake input as its protocol describes it: the requests in order, each
+# with its signature (a leading number is the version it came with).
+FAKE_INPUT_REQUESTS = [("authenticate", "ss"), ("pointer_motion", "ff"), ("button", "uu"), ("axis", "uf"),
+                       ("touch_down", "2uff"), ("touch_motion", "2uff"), ("touch_up", "2u"),
+                       ("touch_cancel", "2"), ("touch_frame", "2"), ("pointer_motion_absolute", "3ff"),
+                       ("keyboard_key", "4uu")]
+KEYBOARD_KEY = 10
+
+
+def xkb_keymap():
+    """The key codes and levels of the keymap kwin starts with when none is
+    configured: the default one of xkbcommon."""
+    xkb = ctypes.CDLL("libxkbcommon.so.0")
+    xkb.xkb_context_new.restype = ctypes.c_void_p
+    xkb.xkb_keymap_new_from_names.restype = ctypes.c_void_p
+    xkb.xkb_keymap_new_from_names.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
+    for name in ("xkb_keymap_min_keycode", "xkb_keymap_max_keycode"):
+        getattr(xkb, name).restype = ctypes.c_uint32
+        getattr(xkb, name).argtypes = [ctypes.c_void_p]
+    xkb.xkb_keymap_key_get_syms_by_level.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32,
+                                                     ctypes.c_uint32, ctypes.POINTER(ctypes.POINTER(ctypes.c_uint32))]
+    keymap = xkb.xkb_keymap_new_from_names(xkb.xkb_context_new(0), None, 0)
+    if not keymap:
+        sys.exit("desktop-dbus: no keymap")
+    found = {}
+    syms = ctypes.POINTER(ctypes.c_uint32)()
+    for level in (1, 0):
+        for code in range(xkb.xkb_keymap_min_keycode(keymap), xkb.xkb_keymap_max_keycode(keymap) + 1):
+            for i in range(xkb.xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, ctypes.byref(syms))):
+                found[syms[i]] = (code - 8, level)  # evdev numbers keys 8 below X
+    return found
+
+
+def kwin_keys(keys):
+    keymap = xkb_keymap()
+    shift = keymap[keysym("Shift_L")][0]
+    presses = []
+    for key in keys:
+        combo = [keysym(part) for part in key.split("+")] if key != "+" else [keysym("plus")]
+        codes = []
+        for sym in combo:
+            if sym not in keymap:
+                sys.exit(f"desktop-dbus: no key of kwin's keymap gives {key!r}")
+            code, level = keymap[sym]
+            if level == 1 and shift not in codes:
+                codes.append(shift)
+            codes.append(code)
+        presses.append(codes)
+
+    wl = ctypes.CDLL("libwayland-client.so.0")
+    wl.wl_display_connect.restype = ctypes.c_void_p
+    wl.wl_display_connect.argtypes = [ctypes.c_char_p]
+    for name in ("wl_display_roundtrip", "wl_display_disconnect"):
+        getattr(wl, name).argtypes = [ctypes.c_void_p]
+    wl.wl_proxy_marshal_flags.restype = ctypes.c_void_p
+    wl.wl_proxy_add_listener.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+    display = wl.wl_display_connect(None)
+    if not display:
+        sys.exit("desktop-dbus: no Wayland compositor to connect to")
+
+    nulls = (ctypes.c_void_p * 4)()
+    methods = (WlMessage * len(FAKE_INPUT_REQUESTS))(
+        *[WlMessage(name.encode(), signature.encode(), ctypes.cast(nulls, ctypes.c_void_p))
+          for name, signature in FAKE_INPUT_REQUESTS])
+    fake_input = WlInterface(b"org_kde_kwin_fake_input", 4, len(FAKE_INPUT_REQUESTS), methods, 0, None)
+    registry_interface = ctypes.c_void_p.in_dll(wl, "wl_registry_interface")
+    registry = wl.wl_proxy_marshal_flags(ctypes.c_void_p(display), ctypes.c_uint32(1),  # wl_display.get_registry
+                                         ctypes.byref(registry_interface), ctypes.c_uint32(1), ctypes.c_uint32(0),
+                                         None)
+    offered = []
+    global_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
+                                   ctypes.c_uint32)
+    remove_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32)
+    on_global = global_type(lambda data, registry, name, interface, version: offered.append((name, interface, version)))
+    on_remove = remove_type(lambda data, registry, name: None)
+    listener = (ctypes.c_void_p * 2)(ctypes.cast(on_global, ctypes.c_void_p), ctypes.cast(on_remove, ctypes.c_void_p))
+    wl.wl_proxy_add_listener(registry, listener, None)
+    wl.wl_display_roundtrip(display)
+    names = [name for name, interface, version in offered if interface == b"org_kde_kwin_fake_input" and version >= 4]
+    if not names:
+        sys.exit("desktop-dbus: the compositor offers no fake input (kwin offers it when started with "
+                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)")
+    proxy = wl.wl_proxy_marshal_flags(ctypes.c_void_p(registry), ctypes.c_uint32(0),  # wl_registry.bind
+                                      ctypes.byref(fake_input), ctypes.c_uint32(4), ctypes.c_uint32(0),
+                                      ctypes.c_uint32(names[0]), ctypes.c_char_p(fake_input.name),
+                                      ctypes.c_uint32(4), None)
+
+    def request(opcode, *args):
+        wl.wl_proxy_marshal_flags(ctypes.c_void_p(proxy), ctypes.c_uint32(opcode), None, ctypes.c_uint32(4),
+                                  ctypes.c_uint32(0), *args)
+
+    request(0, ctypes.c_char_p(b"desktop-dbus.py"), ctypes.c_char_p(b"types as a player does"))
+    for codes in presses:
+        for code in codes:
+            request(KEYBOARD_KEY, ctypes.c_uint32(code), ctypes.c_uint32(1))
+        for code in reversed(codes):
+            request(KEYBOARD_KEY, ctypes.c_uint32(code), ctypes.c_uint32(0))
+        # kwin hands each key on as it reads it: once it has answered, the
+        # key is on its way to the window.
+        if wl.wl_display_roundtrip(display) < 0:
+            sys.exit("desktop-dbus: kwin hung up")
+    wl.wl_display_disconnect(display)
 
 
 def keep_keyboard():
@@ -195,6 +314,8 @@ def main(argv):
     command, args = argv[1], argv[2:]
     if command == "mutter-keys" and args:
         mutter_keys(args)
+    elif command == "kwin-keys" and args:
+        kwin_keys(args)
     elif command == "gnome-shell-shot" and len(args) == 1:
         gnome_shell_shot(args[0])
     elif command == "gnome-shell-areas" and not args:

@@ -319,10 +319,15 @@ _desktop_start_wayland() {
       ;;
     kwin-wayland)
       # The installed kwin_wayland carries a file capability that a sandbox
-      # may refuse to run; a plain copy runs anywhere.
+      # may refuse to run; a plain copy runs anywhere. Nothing types into
+      # the virtual kwin but its fake input, which types as a keyboard does,
+      # into whichever window kwin has given the focus; kwin offers it only
+      # to programs a desktop file of the session grants it, unless told to
+      # offer it to every program, as the tests need.
       cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
       _desktop_spawn kwin.log env "${bus[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 --socket "$socket" --no-lockscreen
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 \
+        --socket "$socket" --no-lockscreen
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
@@ -365,8 +370,8 @@ _desktop_start_nested() {
     kwin-wayland-x11)
       cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
       _desktop_spawn kwin.log env "${x[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$DESKTOP_DIR/kwin_wayland" --x11-display "$DISPLAY" --width "${DESKTOP_SIZE%x*}" \
-        --height "${DESKTOP_SIZE#*x}" --socket "$socket" --no-lockscreen
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --x11-display "$DISPLAY" \
+        --width "${DESKTOP_SIZE%x*}" --height "${DESKTOP_SIZE#*x}" --socket "$socket" --no-lockscreen
       ;;
   esac
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
@@ -485,7 +490,7 @@ desktop_key() {
   case $DESKTOP_NAME in
     "") echo "desktop_key: no desktop started" >&2; return 1 ;;
     weston) echo "desktop_key: headless weston has no keyboard to type on" >&2; return 2 ;;
-    kwin-wayland) echo "desktop_key: the virtual kwin takes no keys; start kwin-wayland-x11 to type" >&2; return 2 ;;
+    kwin-wayland) _desktop_own "$DESKTOP_HELPER" kwin-keys "$@" ;;
     mutter-wayland* | gnome-shell-wayland*) _desktop_own "$DESKTOP_HELPER" mutter-keys "$@" ;;
     *) _desktop_own xdotool key --delay 50 "$@" ;;
   esac

@@ -1,20 +1,36 @@
 // The game on a Wayland compositor: every window opens, a stage is played
-// through, each dialog is the child of the window it belongs to, and every
-// window carries the app id of the desktop entry. The test script runs these
-// on a headless Weston; what the game told the compositor is read from the
-// compositor's protocol log.
+// through, each dialog is the child of the window it belongs to, every
+// window carries the app id of the desktop entry, and the game window has
+// the keyboard back whenever a modal window closes, typed into through the
+// compositor's own keyboard. The test script runs these on each compositor
+// it starts; what the game told Weston is read from Weston's protocol log.
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +40,7 @@
 
 #include "DesktopTest.h"
 #include "TestSupport.h"
+#include "fake-input-client-protocol.h"
 
 namespace zelmora::forms::test {
 namespace {
@@ -129,45 +146,315 @@ TEST_F(OnWayland, EveryWindowOpensAsTheChildOfItsOwnerWithTheGamesAppId) {
   }
 }
 
-// The compositor has given the keyboard to `window`, as Qt learns it from
-// the compositor alone on Wayland.
-bool KeyboardOn(const QWidget& window) {
+// Qt takes `window` for the focused one: on Wayland it learns that from the
+// compositor's word that the window is active, which may part from where the
+// compositor sends the keys.
+bool ActiveOn(const QWidget& window) {
   return QTest::qWaitFor([&window] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
+}
+
+// A key as each compositor's keyboard names it: mutter's remote desktop by
+// its X key symbol, kwin's fake input by its Linux key code.
+struct Key {
+  std::uint32_t symbol;
+  std::uint32_t code;
+};
+constexpr Key kF1{0xFFBE, KEY_F1}, kF2{0xFFBF, KEY_F2}, kF4{0xFFC1, KEY_F4}, kReturn{0xFF0D, KEY_ENTER},
+    kEscape{0xFF1B, KEY_ESC}, kAlt{0xFFE9, KEY_LEFTALT}, kShift{0xFFE1, KEY_LEFTSHIFT}, kLetterA{'a', KEY_A},
+    kLetterH{'h', KEY_H}, kLetterZ{'z', KEY_Z};
+
+// A keyboard of the compositor's own, as a player's is: a key pressed on it
+// goes where the compositor sends it, to whichever window it has given the
+// keyboard focus, and nowhere if that window is gone.
+class CompositorKeyboard {
+ public:
+  virtual ~CompositorKeyboard() = default;
+  virtual void key(const Key& key, bool down) = 0;
+  // Presses the keys of a chord in turn and releases them the other way round.
+  void press(const std::vector<Key>& chord) {
+    hold(chord);
+    release(chord);
+  }
+  void hold(const std::vector<Key>& chord) {
+    for (const Key& k : chord) key(k, true);
+  }
+  void release(const std::vector<Key>& chord) {
+    for (auto k = chord.rbegin(); k != chord.rend(); ++k) key(*k, false);
+  }
+};
+
+// kwin's fake input, on a connection of its own beside Qt's.
+class FakeInputKeyboard : public CompositorKeyboard {
+ public:
+  static std::unique_ptr<CompositorKeyboard> Open() {
+    auto keyboard = std::unique_ptr<FakeInputKeyboard>(new FakeInputKeyboard);
+    if (!keyboard->input_) return nullptr;
+    return keyboard;
+  }
+
+  ~FakeInputKeyboard() override {
+    if (input_) org_kde_kwin_fake_input_destroy(input_);
+    if (registry_) wl_registry_destroy(registry_);
+    if (display_) wl_display_disconnect(display_);
+  }
+
+  void key(const Key& key, bool down) override {
+    org_kde_kwin_fake_input_keyboard_key(input_, key.code,
+                                         down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    // Once kwin has answered, it has sent the key on to the window.
+    EXPECT_NE(wl_display_roundtrip(display_), -1) << "kwin hung up on its fake input";
+  }
+
+ private:
+  FakeInputKeyboard() : display_(wl_display_connect(nullptr)) {
+    if (!display_) return;
+    registry_ = wl_display_get_registry(display_);
+    static constexpr wl_registry_listener kListener{&FakeInputKeyboard::Global,
+                                                    [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry_add_listener(registry_, &kListener, this);
+    wl_display_roundtrip(display_);
+    if (!input_) return;
+    org_kde_kwin_fake_input_authenticate(input_, "Zelmora tests", "types as a player does");
+    wl_display_roundtrip(display_);
+  }
+
+  static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) {
+    auto* self = static_cast<FakeInputKeyboard*>(data);
+    // Its keyboard came with the fourth version.
+    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 || version < 4 || self->input_) return;
+    self->input_ = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+  }
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  org_kde_kwin_fake_input* input_ = nullptr;
+};
+
+// A remote desktop session of mutter (and of GNOME Shell, which is mutter
+// inside) on the session bus, with the virtual keyboard it brings.
+class RemoteDesktopKeyboard : public CompositorKeyboard {
+ public:
+  static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
+
+  static std::unique_ptr<CompositorKeyboard> Open() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(kService))) return nullptr;
+    const QDBusMessage created = bus.call(QDBusMessage::createMethodCall(
+        QLatin1String(kService), QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), QLatin1String(kService),
+        QStringLiteral("CreateSession")));
+    EXPECT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) return nullptr;
+    auto keyboard = std::unique_ptr<RemoteDesktopKeyboard>(
+        new RemoteDesktopKeyboard(bus, qdbus_cast<QDBusObjectPath>(created.arguments().constFirst()).path()));
+    if (!keyboard->call(QStringLiteral("Start"), {})) return nullptr;
+    keyboard->started_ = true;
+    return keyboard;
+  }
+
+  ~RemoteDesktopKeyboard() override {
+    if (started_) call(QStringLiteral("Stop"), {});
+  }
+
+  void key(const Key& key, bool down) override { call(QStringLiteral("NotifyKeyboardKeysym"), {key.symbol, down}); }
+
+ private:
+  RemoteDesktopKeyboard(QDBusConnection bus, QString session) : bus_(std::move(bus)), session_(std::move(session)) {}
+
+  bool call(const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(kService), session_, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = bus_.call(message);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply.type() == QDBusMessage::ReplyMessage;
+  }
+
+  QDBusConnection bus_;
+  QString session_;
+  bool started_ = false;
+};
+
+// The keyboard of the compositor the game runs on, if it offers one.
+std::unique_ptr<CompositorKeyboard> OpenCompositorKeyboard() {
+  if (auto keyboard = FakeInputKeyboard::Open()) return keyboard;
+  return RemoteDesktopKeyboard::Open();
+}
+
+// Where the compositor's keys land: every key press Qt hands to a widget,
+// with the window it hands it to. (An event a widget leaves goes on to its
+// parents: one press may be counted more than once.)
+class KeyWatcher : public QObject {
+ public:
+  KeyWatcher() { qApp->installEventFilter(this); }
+
+  std::size_t count() const { return presses_.size(); }
+  bool landed(int key, const QWidget& window, std::size_t since) const {
+    return std::any_of(presses_.begin() + static_cast<std::ptrdiff_t>(since), presses_.end(),
+                       [&](const auto& press) { return press.first == key && press.second == &window; });
+  }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && target->isWidgetType()) {
+      presses_.emplace_back(static_cast<QKeyEvent*>(event)->key(), static_cast<QWidget*>(target)->window());
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<int, const QWidget*>> presses_;
+};
+
+// A key pressed on the compositor's keyboard reaches `window`: Shift, which
+// does nothing anywhere. It is pressed again every half second until then,
+// as a new virtual keyboard loses its first keys while its key map reaches
+// the program.
+bool KeysReach(CompositorKeyboard& keyboard, const KeyWatcher& watcher, const QWidget& window) {
+  const std::size_t since = watcher.count();
+  QElapsedTimer pressed;
+  return QTest::qWaitFor(
+      [&] {
+        if (watcher.landed(Qt::Key_Shift, window, since)) return true;
+        if (!pressed.isValid() || pressed.hasExpired(500)) {
+          keyboard.press({kShift});
+          pressed.start();
+        }
+        return false;
+      },
+      10000);
+}
+
+// Holds back the frames Qt would draw in `window` from the moment the
+// compositor has shown its last, until the window hides: Qt hands a window
+// the update it asks for only once the compositor has shown its last frame,
+// and draws a frame for each.
+class FrameHold : public QObject {
+ public:
+  explicit FrameHold(QWindow& window) : QObject(&window) { window.installEventFilter(this); }
+  bool held() const { return held_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) deleteLater();
+    if (event->type() != QEvent::UpdateRequest) return false;
+    held_ = true;
+    return true;
+  }
+
+ private:
+  bool held_ = false;
+};
+
+// Lets the compositor show the last frame of every window of the game but
+// `kept`, and holds back the frames after it, since those windows are about
+// to close. Qt 6.4.2 may crash when a window closes while the compositor is
+// about to report one of its frames shown: the report is destroyed twice,
+// on two threads (Qt 6.4.3 mends it). A player's windows have long been
+// shown when they close, but this test's keys come at once.
+bool LastFramesShown(const QWidget& kept) {
+  std::vector<FrameHold*> holds;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window == kept.windowHandle() || !window->isVisible() || !window->isExposed()) continue;
+    if (window->findChild<FrameHold*>(QString(), Qt::FindDirectChildrenOnly)) continue;
+    holds.push_back(new FrameHold(*window));
+    window->requestUpdate();
+  }
+  return QTest::qWaitFor(
+      [&holds] { return std::all_of(holds.begin(), holds.end(), [](const FrameHold* hold) { return hold->held(); }); },
+      10000);
 }
 
 TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   startRun(Control::Command1);
   QWidget& main = s.form(Window::MainForm)->window();
   main.activateWindow();
-  if (!KeyboardOn(main)) GTEST_SKIP() << "the compositor gives the game no keyboard";
-  // Keys go straight to the dialog; where the keyboard goes afterwards is
-  // the compositor's decision, and the game's request.
-  const auto key = [](Qt::Key k) {
-    return [k](QWidget* modal) {
-      QWidget* focus = modal->focusWidget();
-      QTest::keyClick(focus ? focus : modal, k);
+  if (!ActiveOn(main)) GTEST_SKIP() << "the compositor gives the game no keyboard";
+  const std::unique_ptr<CompositorKeyboard> keyboard = OpenCompositorKeyboard();
+  if (!keyboard) {
+    GTEST_SKIP() << "the compositor has no keyboard a test can type on: kwin's fake input (org_kde_kwin_fake_input, "
+                    "which kwin offers any program when started with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1) and "
+                    "mutter's remote desktop (org.gnome.Mutter.RemoteDesktop on the session bus) are both missing";
+  }
+  const KeyWatcher watcher;
+  ASSERT_TRUE(KeysReach(*keyboard, watcher, main)) << "the compositor's keys do not reach the game window";
+  const QString passwd = QString::fromUtf16(u"パスワード入力");
+  // Every key goes through the compositor, once Qt takes the window that
+  // should have it for the active one and the compositor has shown it, as a
+  // player waits to see it: a key reaches the window only if the compositor
+  // gave it the keyboard. A window left open is closed after a while, so
+  // that the test fails instead of waiting for ever.
+  const auto keys = [&keyboard, &main](std::function<void(QWidget*)> typing) {
+    return [&keyboard, &main, typing](QWidget* modal) {
+      EXPECT_TRUE(ActiveOn(*modal)) << "\"" << modal->windowTitle().toStdString() << "\" opens inactive";
+      EXPECT_TRUE(LastFramesShown(main)) << "\"" << modal->windowTitle().toStdString() << "\" is not shown";
+      QTimer::singleShot(15000, modal, [modal] {
+        ADD_FAILURE() << "\"" << modal->windowTitle().toStdString() << "\" did not take its keys";
+        modal->close();
+      });
+      typing(modal);
     };
   };
-  const QString passwd = QString::fromUtf16(u"パスワード入力");
+  const auto press = [&keyboard](std::vector<std::vector<Key>> chords) {
+    return [&keyboard, chords](QWidget*) {
+      for (const std::vector<Key>& chord : chords) keyboard->press(chord);
+    };
+  };
+  // The letters land in the password box before Return sends them.
+  const auto wrongPassword = [this, &keyboard](QWidget*) {
+    keyboard->press({kLetterZ});
+    keyboard->press({kLetterZ});
+    const QLineEdit* box = s.get<QLineEdit>(Window::PasswdForm, Control::Text1);
+    EXPECT_TRUE(QTest::qWaitFor([box] { return box && box->text() == QStringLiteral("zz"); }, 10000))
+        << "the letters typed did not reach the password box";
+    keyboard->press({kReturn});
+  };
+  struct Modal {
+    const char* name;
+    std::vector<std::pair<QString, ModalScript::Action>> steps;
+    std::vector<Key> opener;
+  };
+  const Modal modals[] = {
+      // The message box and the password dialog close together.
+      {"a wrong password",
+       {{passwd, keys(wrongPassword)}, {QString::fromUtf16(u"パスワード"), keys(press({{kReturn}}))}},
+       {kF1}},
+      {"the stage information", {{kInfo, keys(press({{kEscape}}))}}, {kF2}},
+      {"the options", {{QString::fromUtf16(u"オプション設定"), keys(press({{kEscape}}))}}, {kF4}},
+      {"the version box", {{QString::fromUtf16(u"バージョン情報"), keys(press({{kReturn}}))}}, {kAlt, kLetterH}},
+  };
   for (int round = 1; round <= 20; ++round) {
-    // The message box and the password dialog close together.
-    script
-        .expect(passwd,
-                [this](QWidget*) {
-                  Type(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), QStringLiteral("zz"));
-                  QTest::keyClick(s.get<QLineEdit>(Window::PasswdForm, Control::Text1), Qt::Key_Return);
-                })
-        .expect(QString::fromUtf16(u"パスワード"), key(Qt::Key_Return));
-    s.get<QAction>(Window::MainForm, Control::mnuRestart)->trigger();
-    ASSERT_TRUE(script.finished()) << "round " << round;
-    ASSERT_TRUE(KeyboardOn(main)) << "the focus is lost after a wrong password, round " << round;
-    const std::pair<Control, const char16_t*> dialogs[] = {
-        {Control::mnuStage, u"ステージ情報"}, {Control::mnuOption, u"オプション設定"}, {Control::mnuVar, u"バージョン情報"}};
-    for (const auto& [item, title] : dialogs) {
-      script.expect(Str(title), key(Qt::Key_Escape));
-      s.get<QAction>(Window::MainForm, item)->trigger();
-      ASSERT_TRUE(script.finished()) << Str(title).toStdString() << ", round " << round;
-      ASSERT_TRUE(KeyboardOn(main)) << "the focus is lost after " << Str(title).toStdString() << ", round " << round;
+    for (const Modal& modal : modals) {
+      for (const auto& [title, action] : modal.steps) script.expect(title, action);
+      // The help menu opens on Alt+H and its item is chosen with A once the
+      // menu shows, as a player sees it. mutter opens a menu only for the
+      // key pressed last, and checks that when the menu first reaches it:
+      // Alt+H is held until the game has asked for the menu, as a player's
+      // fingers are (keys released at once have gone by the time the game
+      // asks), and A waits until the compositor has placed the menu.
+      if (modal.opener.size() == 2) {
+        keyboard->hold(modal.opener);
+        const bool asked = WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000);
+        keyboard->release(modal.opener);
+        ASSERT_TRUE(asked) << "no help menu, round " << round;
+        ASSERT_TRUE(WaitFor(
+            [] {
+              const QWidget* menu = QApplication::activePopupWidget();
+              return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+            },
+            10000))
+            << "the compositor does not show the help menu, round " << round;
+        ASSERT_TRUE(LastFramesShown(main)) << "the help menu is not shown, round " << round;
+        keyboard->press({kLetterA});
+      } else {
+        keyboard->press(modal.opener);
+      }
+      ASSERT_TRUE(WaitFor([this] { return script.finished(); }, 30000)) << modal.name << ", round " << round;
+      ASSERT_TRUE(ActiveOn(main)) << "the game window is not active after " << modal.name << ", round " << round;
+      ASSERT_TRUE(KeysReach(*keyboard, watcher, main))
+          << "the keys go elsewhere than the game window after " << modal.name << ", round " << round;
     }
   }
 }
