@@ -185,7 +185,7 @@ const Node* Node::find(const std::string& wantedRole, const std::string& wantedN
   return find([&](const Node& node) { return node.role == wantedRole && node.name == wantedName; });
 }
 
-Node Read(const Object& object) {
+Node Read(const Object& object, int depth) {
   Node node;
   node.object = object;
   AtspiAccessible* accessible = object.get();
@@ -197,6 +197,7 @@ Node Read(const Object& object) {
   node.relations = RelationsOf(accessible);
   node.table = TableOf(accessible);
   if (node.role != "application") node.extents = ExtentsOf(accessible);
+  if (depth == 0) return node;
   GError* error = nullptr;
   const gint count = atspi_accessible_get_child_count(accessible, &error);
   Taken(error);
@@ -208,7 +209,7 @@ Node Read(const Object& object) {
       node.children.push_back(std::move(missing));
       continue;
     }
-    node.children.push_back(Read(Object(child)));
+    node.children.push_back(Read(Object(child), depth - 1));
   }
   return node;
 }
@@ -285,6 +286,18 @@ std::vector<Event> Events::of(pid_t pid, const std::string& prefix) const {
     if (event.pid == pid && event.type.rfind(prefix, 0) == 0) found.push_back(event);
   }
   return found;
+}
+
+Object CellAt(const Object& table, int row, int column, std::string& name) {
+  name.clear();
+  AtspiTable* cells = table ? atspi_accessible_get_table_iface(table.get()) : nullptr;
+  if (!cells) return {};
+  GError* error = nullptr;
+  Object cell(atspi_table_get_accessible_at(cells, row, column, &error));
+  Taken(error);
+  g_object_unref(cells);
+  if (cell) name = NameOf(cell.get());
+  return cell;
 }
 
 Object FindApplication(pid_t pid) {

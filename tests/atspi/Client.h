@@ -61,8 +61,11 @@ struct Node {
 };
 
 // The object's tree as a reader's user hears it walked: children read to
-// the end. Menus' popups are read too, closed or not.
-Node Read(const Object& object);
+// the end, or to `depth` levels below it. Menus' popups are read too,
+// closed or not.
+Node Read(const Object& object, int depth = -1);
+// The cell at `row`, `column` of a table, and its name.
+Object CellAt(const Object& table, int row, int column, std::string& name);
 
 // One line per object: `indent role "name" [states] {relations} (table r x c)`.
 std::string Dump(const Node& node, int indent = 0);

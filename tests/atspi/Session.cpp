@@ -80,9 +80,7 @@ Node Session::window(const std::string& title, const std::string& text, std::chr
   Node found;
   WaitFor(
       [&] {
-        Node app = read();
-        for (Node& child : app.children) {
-          if (child.name != title || !child.has("showing")) continue;
+        for (Node& child : windows(title)) {
           if (!text.empty() && !child.find([&](const Node& n) { return n.name == text; })) continue;
           found = std::move(child);
           return true;
@@ -126,9 +124,8 @@ std::shared_ptr<Answer> Session::invoke(const std::string& title, const std::str
   const Node* target = nullptr;
   Node window;
   WaitFor([&] {
-    Node app = read();
-    for (Node& child : app.children) {
-      if (child.name != title || !child.has("showing") || !child.find(matches)) continue;
+    for (Node& child : windows(title)) {
+      if (!child.find(matches)) continue;
       window = std::move(child);
       target = window.find(matches);
       return true;
@@ -160,18 +157,35 @@ void Session::type(const std::string& title, const std::string& text) {
   if (!SetText(box->object, text, why)) ADD_FAILURE() << "typing into \"" << title << "\": " << why;
 }
 
+std::vector<Node> Session::windows(const std::string& title) const {
+  // Only the windows of that title are read to the end.
+  std::vector<Node> found;
+  for (const Node& child : Read(application_, 1).children) {
+    if (child.name == title && child.has("showing")) found.push_back(Read(child.object));
+  }
+  return found;
+}
+
 void Session::clickTile(int index, int count) {
   const std::string place = TilePlace(index);
-  const Node game = window("Zelmora", "ギブアップ");
-  const Node* tile = game.find([&](const Node& n) { return n.name.rfind(place, 0) == 0 && !n.actions.empty(); });
-  if (!tile) {
-    ADD_FAILURE() << "no tile " << place << "in the game window:\n" << Dump(game);
+  // The board is read once for each game window; a cell is asked of it as a
+  // reader moving through the table asks.
+  std::string name;
+  Object tile = CellAt(board_, TileRow(index), TileColumn(index), name);
+  if (!tile || name.rfind(place, 0) != 0) {
+    const Node game = window("Zelmora", "ギブアップ");
+    const Node* board = game.find([](const Node& n) { return n.role == "table"; });
+    board_ = board ? board->object : Object();
+    tile = CellAt(board_, TileRow(index), TileColumn(index), name);
+  }
+  if (!tile || name.rfind(place, 0) != 0) {
+    ADD_FAILURE() << "no tile " << place << "in the game window's table:\n" << Dump(window("Zelmora", "ギブアップ"));
     return;
   }
   settle();
   const std::size_t before = events_.all().size();
   std::string why;
-  if (!StartAction(tile->object, "Press", why)) {
+  if (!StartAction(tile, "Press", why)) {
     ADD_FAILURE() << "pressing " << place << ": " << why;
     return;
   }

@@ -71,12 +71,15 @@ class Session {
   void settle();
 
  private:
+  // The showing windows titled `title`, each read to the end.
+  std::vector<Node> windows(const std::string& title) const;
   std::shared_ptr<Answer> invoke(const std::string& title, const std::string& control, bool menuItem);
 
   Events& events_;
   QTemporaryDir runtime_;
   QProcess game_;
   Object application_;
+  Object board_;
   std::string problem_;
 };
 
