@@ -5,6 +5,10 @@
   mutter-keys KEY...      presses and releases each key (an X keysym name or
                           0x number; a+b+c holds a and b while c is pressed)
   gnome-shell-shot FILE   a PNG of the whole screen of gnome-shell
+  gnome-shell-areas       serves pictures of parts of gnome-shell's screen:
+                          reads lines "X Y WIDTH HEIGHT FILE" (the screen's
+                          pixels) and writes a PNG of that part to FILE for
+                          each, answering "ok" or "error REASON" on a line
   kwin-shot FILE          a PNG of the whole workspace of kwin
   keep-keyboard           gives mutter a keyboard and keeps it until killed
   overview-active         prints whether gnome-shell shows its overview
@@ -97,20 +101,44 @@ def write_png(path, width, height, rows):
         out.write(chunk(b"IEND", b""))
 
 
-def gnome_shell_shot(path):
-    path = os.path.abspath(path)
+def gnome_shell_screenshot():
     bus = dbus.SessionBus()
     # The shell answers only the screenshot tool.
     if bus.request_name("org.gnome.Screenshot", dbus.bus.NAME_FLAG_DO_NOT_QUEUE) not in (
             dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER, dbus.bus.REQUEST_NAME_REPLY_ALREADY_OWNER):
         sys.exit("desktop-dbus: could not own org.gnome.Screenshot")
     name = "org.gnome.Shell.Screenshot"
-    shot = dbus.Interface(bus.get_object(name, "/org/gnome/Shell/Screenshot"), name)
-    ok, used = shot.Screenshot(False, False, path, timeout=30)
+    return dbus.Interface(bus.get_object(name, "/org/gnome/Shell/Screenshot"), name)
+
+
+def gnome_shell_shot(path):
+    path = os.path.abspath(path)
+    ok, used = gnome_shell_screenshot().Screenshot(False, False, path, timeout=30)
     if not ok:
         sys.exit("desktop-dbus: gnome-shell took no picture")
     if os.path.abspath(used) != path:
         os.replace(used, path)
+
+
+def gnome_shell_areas():
+    # One process and one connection for every picture: the title tests take
+    # hundreds, and a new interpreter with its own bus name for each costs
+    # more than the picture. A small part of the screen is quicker for the
+    # shell to read back and to write than the whole.
+    shot = gnome_shell_screenshot()
+    for line in sys.stdin:
+        try:
+            x, y, width, height, path = line.rstrip("\n").split(" ", 4)
+            path = os.path.abspath(path)
+            ok, used = shot.ScreenshotArea(int(x), int(y), int(width), int(height), False, path, timeout=30)
+            if ok and os.path.abspath(used) != path:
+                os.replace(used, path)
+            answer = "ok" if ok else "error gnome-shell took no picture"
+        except ValueError:
+            answer = "error not X Y WIDTH HEIGHT FILE: " + line.strip()
+        except dbus.exceptions.DBusException as error:
+            answer = f"error {error.get_dbus_name()}: {error.get_dbus_message()}"
+        print(answer, flush=True)
 
 
 def kwin_shot(path):
@@ -169,6 +197,8 @@ def main(argv):
         mutter_keys(args)
     elif command == "gnome-shell-shot" and len(args) == 1:
         gnome_shell_shot(args[0])
+    elif command == "gnome-shell-areas" and not args:
+        gnome_shell_areas()
     elif command == "kwin-shot" and len(args) == 1:
         kwin_shot(args[0])
     elif command == "keep-keyboard" and not args:

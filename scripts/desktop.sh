@@ -15,8 +15,10 @@
 #                               XAUTHORITY for an Xwayland) and/or
 #                               WAYLAND_DISPLAY (the socket's full path),
 #                               XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
-#                               ZELMORA_DESKTOP=NAME; DESKTOP_STARTED_IN holds
-#                               the seconds it took
+#                               ZELMORA_DESKTOP=NAME, and ZELMORA_SCREENSHOT
+#                               where the X server holds no picture of the
+#                               frames (the title tests' picture server);
+#                               DESKTOP_STARTED_IN holds the seconds it took
 #   desktop_key KEY...          presses and releases keys as a player would
 #                               (xdotool names; ctrl+q holds ctrl)
 #   desktop_screenshot FILE     a PNG of the whole screen
@@ -340,9 +342,10 @@ _desktop_start_wayland() {
       ;;
   esac
   # The window tests photograph the frames of this desktop's X server
-  # through the compositor, which alone holds them.
+  # through the compositor, which alone holds them; headless mutter offers
+  # no picture at all.
   case $name in
-    gnome-shell-wayland) ;;
+    gnome-shell-wayland) export ZELMORA_SCREENSHOT="\"$DESKTOP_HELPER\" gnome-shell-areas" ;;
   esac
 }
 
@@ -416,6 +419,10 @@ _desktop_start_once() {
     # frame or title of its own: its choice, which the tests turn off so that
     # the frames the game asks for can be seen and measured.
     _desktop_settings org.gnome.shell.overrides attach-modal-dialogs false
+    # The shell grows and fades each window in as it opens; the title tests
+    # photograph a frame as soon as it is drawn, which must be at its own
+    # place and size by then.
+    _desktop_settings org.gnome.desktop.interface enable-animations false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
   export ZELMORA_DESKTOP=$name

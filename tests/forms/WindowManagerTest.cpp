@@ -15,8 +15,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -121,24 +123,64 @@ bool Managed(const QWidget& window) {
       20000);
 }
 
-// A picture of part of the screen, as the player sees it. An X server of a
-// Wayland compositor holds no picture of the frames the compositor draws, so
-// there the test script names a command (ZELMORA_SCREENSHOT) that writes a
-// PNG of the whole screen, to the file named after it, through the
-// compositor's own means. Each picture costs a trip over D-Bus.
+// A picture of part of the screen through the program the test script names
+// in ZELMORA_SCREENSHOT, for a compositor whose X server holds no picture of
+// the frames it draws. The tests take hundreds of pictures, so the program
+// is started once and kept: it reads lines "X Y WIDTH HEIGHT FILE", in the
+// screen's pixels, and answers each with a line "ok" once FILE holds a PNG
+// of that part of the screen.
+QImage PhotographedArea(const QRect& pixels) {
+  static QPointer<QProcess> tool;
+  static QTemporaryDir scratch;
+  if (!tool || tool->state() != QProcess::Running) {
+    delete tool;
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("ZELMORA_SCREENSHOT"));
+    if (command.isEmpty() || !scratch.isValid()) return {};
+    tool = new QProcess(qApp);
+    tool->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It ends when its input does, as the application goes.
+    QObject::connect(qApp, &QObject::destroyed, tool, [process = tool.data()] {
+      process->closeWriteChannel();
+      if (!process->waitForFinished(5000)) process->kill();
+      process->waitForFinished(1000);
+    });
+    const QString program = command.takeFirst();
+    tool->start(program, command);
+    if (!tool->waitForStarted()) {
+      ADD_FAILURE() << "ZELMORA_SCREENSHOT does not start: " << tool->errorString().toStdString();
+      return {};
+    }
+  }
+  const QString png = scratch.filePath(QStringLiteral("area.png"));
+  QFile::remove(png);
+  tool->write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                  .arg(pixels.x())
+                  .arg(pixels.y())
+                  .arg(pixels.width())
+                  .arg(pixels.height())
+                  .arg(png)
+                  .toUtf8());
+  while (!tool->canReadLine()) {
+    if (!tool->waitForReadyRead(30000)) {
+      ADD_FAILURE() << "ZELMORA_SCREENSHOT gave no answer: " << tool->errorString().toStdString();
+      return {};
+    }
+  }
+  const QByteArray answer = tool->readLine().trimmed();
+  if (answer != "ok") {
+    ADD_FAILURE() << "ZELMORA_SCREENSHOT took no picture: " << answer.toStdString();
+    return {};
+  }
+  return QImage(png);
+}
+
+// A picture of part of the screen, as the player sees it.
 QImage ScreenArea(const QWidget& window, const QRect& area) {
-  const QString tool = qEnvironmentVariable("ZELMORA_SCREENSHOT");
-  if (tool.isEmpty()) {
+  if (qEnvironmentVariableIsEmpty("ZELMORA_SCREENSHOT")) {
     return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
   }
-  QTemporaryDir scratch;
-  const QString png = scratch.filePath(QStringLiteral("screen.png"));
-  QStringList command = QProcess::splitCommand(tool);
-  const QString program = command.takeFirst();
-  if (QProcess::execute(program, command << png) != 0) return {};
-  const QImage screen(png);
   const qreal ratio = window.devicePixelRatioF();
-  return screen.copy(QRect((area.topLeft() * ratio), area.size() * ratio)).scaled(area.size());
+  return PhotographedArea(QRect(area.topLeft() * ratio, area.size() * ratio)).scaled(area.size());
 }
 
 // True when the frames the window manager draws can be photographed here.
@@ -172,10 +214,10 @@ std::vector<bool> BarInk(const QWidget& window) {
 
 // The bar as the window manager has finished drawing it, once it differs
 // from `before` (when given): it redraws a frame a moment after a change.
+// A bar holds the frame's buttons at least, so a bar with no ink is one not
+// drawn yet: a compositor may show a window a while after it is framed.
 std::vector<bool> SettledInk(const QWidget& window, const std::vector<bool>* before = nullptr) {
-  // The same picture this many times in a row; pictures taken through the
-  // compositor come slowly enough for one.
-  const int kSettledLooks = qEnvironmentVariableIsEmpty("ZELMORA_SCREENSHOT") ? 3 : 1;
+  constexpr int kSettledLooks = 3;  // the same picture this many times in a row
   std::vector<bool> ink = BarInk(window);
   int same = 0;
   (void)QTest::qWaitFor(
@@ -183,7 +225,8 @@ std::vector<bool> SettledInk(const QWidget& window, const std::vector<bool>* bef
         std::vector<bool> now = BarInk(window);
         same = now == ink ? same + 1 : 0;
         ink = std::move(now);
-        return same >= kSettledLooks && (!before || ink != *before);
+        const bool drawn = std::find(ink.begin(), ink.end(), true) != ink.end();
+        return drawn && same >= kSettledLooks && (!before || ink != *before);
       },
       3000);
   return ink;
