@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Accessibility.h"
 #include "Fonts.h"
 #include "GameLabel.h"
 #include "Mnemonics.h"
@@ -46,6 +47,7 @@ void ControlRegistry::setControlText(Control control, int index, const QString& 
     edit->setText(text);
   } else if (auto* menu = qobject_cast<QMenu*>(object)) {
     menu->setTitle(text);
+    menu->setAccessibleName(PlainName(text));
   } else if (auto* action = qobject_cast<QAction*>(object)) {
     action->setText(text);
   }

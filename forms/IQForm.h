@@ -4,6 +4,9 @@
 
 #include "DialogForm.h"
 
+class QLabel;
+class QPushButton;
+
 namespace zelmora::forms {
 
 class IQForm : public DialogForm {
@@ -11,6 +14,17 @@ class IQForm : public DialogForm {
 
  public:
   explicit IQForm(Game& game);
+
+ protected:
+  // OK is enabled once the count has reached the total: the focus goes to
+  // it, and a screen reader hears the result with it, not the 0 the count
+  // started from when the window appeared.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* caption_;
+  QLabel* score_;
+  QPushButton* ok_;
 
  private slots:
   void Timer2_Timer();

@@ -29,9 +29,10 @@ JyouhouForm::JyouhouForm(Game& game, QWidget* parent)
   };
   int y = 240;
   for (const Row& row : rows) {
-    addLabel(Control::Label4, row.captionIndex, Twips(row.captionX, y, row.captionWidth, 255),
-             QString::fromUtf16(row.text), caption);
-    addLabel(row.valueLabel, 0, Twips(1800, y, 1335, 255), QString(), value);
+    QLabel* name = addLabel(Control::Label4, row.captionIndex, Twips(row.captionX, y, row.captionWidth, 255),
+                            QString::fromUtf16(row.text), caption);
+    // A screen reader says the caption with the value it labels.
+    name->setBuddy(addLabel(row.valueLabel, 0, Twips(1800, y, 1335, 255), QString(), value));
     y += 360;
   }
 

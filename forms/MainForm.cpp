@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "Accessibility.h"
 #include "Game.h"
 #include "GameLabel.h"
 #include "PictureBox.h"
@@ -36,6 +37,7 @@ MainForm::MainForm(Game& game)
   qobject_cast<GameLabel*>(addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter))
       ->setCaption(QString::fromUtf16(u"クリック回数"));
 
+  auto* board = new TileBoard(client());
   for (int i = 0; i < kTileCount; ++i) {
     auto* tile = add(Control::Command1, i, new TileButton(i, &client()));
     tile->setGeometry(TilePlace(i));
@@ -52,7 +54,9 @@ MainForm::MainForm(Game& game)
   for (int i = 0; i < kTileCount; ++i) {
     auto* overlay = add(Control::Image1, i, new PictureBox(PictureName(Picture::Blue), true, &client()));
     overlay->setGeometry(TilePlace(i));
+    board->setCell(i, tile(i), overlay);
     overlay->hide();
+    overlay->setAccessibleName(TileDescription(i, Picture::Blue));
   }
 
   auto* giveUp = addButton(Control::Command2, 0, Twips(360, 3240, 975, 375), QString::fromUtf16(u"ギブアップ"));

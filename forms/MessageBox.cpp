@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Accessibility.h"
 #include "Placement.h"
 #include "WindowManager.h"
 
@@ -37,6 +38,8 @@ MessageBox::MessageBox(QWidget* owner, const QString& text, const QString& title
   if (buttons == MsgButtons::YesNo) {
     yes_ = addButton(QString::fromUtf16(u"はい(&Y)"), QMessageBox::YesRole);
     QPushButton* no = addButton(QString::fromUtf16(u"いいえ(&N)"), QMessageBox::NoRole);
+    yes_->setAccessibleName(PlainName(yes_->text()));
+    no->setAccessibleName(PlainName(no->text()));
     setDefaultButton(yes_);
     setEscapeButton(no);
   } else {

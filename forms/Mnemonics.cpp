@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QKeyEvent>
 
+#include "Accessibility.h"
+
 namespace zelmora::forms {
 namespace {
 
@@ -45,10 +47,13 @@ QKeySequence AsciiMnemonic(const QString& text) {
 
 void SetButtonText(QAbstractButton& button, const QString& text) {
   button.setText(text);
+  button.setAccessibleName(PlainName(text));
   if (const QKeySequence ascii = AsciiMnemonic(text); !ascii.isEmpty()) button.setShortcut(ascii);
 }
 
-GameMenu::GameMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
+GameMenu::GameMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {
+  setAccessibleName(PlainName(title));
+}
 
 void GameMenu::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();

@@ -22,9 +22,11 @@ ZELMORA_PACKAGE_PACKAGES=(
 # includes, and the desktops of the window tests with what starts, types
 # into and photographs them (scripts/desktop.sh): an X server with each
 # window manager, each Wayland compositor with XWayland, their buses, and
-# Qt's Wayland platform.
+# Qt's Wayland platform; and the screen reader's side: the accessibility
+# bus and its client library.
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
+  libatspi2.0-dev at-spi2-core
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian

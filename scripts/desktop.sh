@@ -19,6 +19,9 @@
 #                               where the X server holds no picture of the
 #                               frames (the title tests' picture server);
 #                               DESKTOP_STARTED_IN holds the seconds it took
+#   start_accessibility_bus     starts at-spi2-core's accessibility bus in the
+#                               session of the desktop started last, as a
+#                               desktop with a screen reader runs it
 #   desktop_key KEY...          presses and releases keys as a player would
 #                               (xdotool names; ctrl+q holds ctrl)
 #   desktop_screenshot FILE     a PNG of the whole screen
@@ -445,6 +448,30 @@ _desktop_start_once() {
   # desktop's: only the harness types into it and photographs it.
   if [ "$(_desktop_kind "$name")" = nested ]; then unset DISPLAY; fi
   DESKTOP_STARTED_IN=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+}
+
+# The launcher owns org.a11y.Bus on the session bus once the accessibility
+# bus it started answers; it also leaves the bus's address on the X root
+# window, where toolkits running as root look for it. The launcher and the
+# bus it starts end with the desktop.
+ACCESSIBILITY_LAUNCHER=${ZELMORA_ACCESSIBILITY_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}
+
+start_accessibility_bus() {
+  if [ -z "$DESKTOP_NAME" ]; then
+    echo "start_accessibility_bus: no desktop started" >&2
+    return 1
+  fi
+  if ! [ -x "$ACCESSIBILITY_LAUNCHER" ]; then
+    echo "start_accessibility_bus: $ACCESSIBILITY_LAUNCHER is missing (at-spi2-core)" >&2
+    return 1
+  fi
+  _desktop_spawn accessibility.log env "${DESKTOP_OWN[@]}" "$ACCESSIBILITY_LAUNCHER" --launch-immediately --a11y=1
+  desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" _desktop_own gdbus call --session -d org.a11y.Bus \
+    -o /org/a11y/bus -m org.a11y.Bus.GetAddress || {
+    echo "the accessibility bus did not start; its log:" >&2
+    tail -n 15 "$DESKTOP_DIR/accessibility.log" >&2
+    return 1
+  }
 }
 
 # Runs a command on the desktop started last, whatever the caller has done

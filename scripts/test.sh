@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, fuzzes the stage-file reader and whole runs of
 # play, then runs every test, the desktop ones on an X server with a window
-# manager and on Wayland.
+# manager and on Wayland, and the screen reader's on an accessibility bus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -63,6 +63,7 @@ cmake --build --preset asan -j "$jobs"
 # rest of the suite answers late, and a test a desktop answered too late for
 # is tried up to three times.
 ctest --preset asan -j "$jobs" -LE desktop
+
 desktops=${ZELMORA_TEST_DESKTOPS:-openbox xfwm4 mutter-x11 gnome-shell-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland}
 if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
 skipped=()
@@ -93,6 +94,27 @@ for desktop in $desktops; do
   done
   stop_desktops
 done
+# What a screen reader reads of the game: the suite reads the running game
+# over at-spi2-core's accessibility bus, on an X server of its own with a
+# window manager and a session bus, as a reader's desktop runs them. It is
+# built only where libatspi is; a bus that does not start fails the run.
+listed=$(ctest --preset asan -N -L atspi)
+if ! grep -qE '^ *Test +#' <<<"$listed"; then
+  echo "SKIP the screen-reader tests: they were not built (libatspi2.0-dev is missing)"
+elif ! start_desktop openbox "$scratch"; then
+  echo "The screen-reader tests did not run: openbox on Xvfb did not start" >&2
+  failed+=("openbox for the screen reader (did not start)")
+elif ! start_accessibility_bus; then
+  echo "The screen-reader tests did not run: the accessibility bus did not start" >&2
+  failed+=("openbox for the screen reader (no accessibility bus)")
+  stop_desktops
+else
+  echo "Screen-reader tests on $DESKTOP_NAME with the accessibility bus"
+  if ! ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L atspi --output-on-failure; then
+    failed+=("openbox with the screen reader")
+  fi
+  stop_desktops
+fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "The desktop tests did not run on: ${skipped[*]}"; fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "The desktop tests failed on: ${failed[*]}" >&2

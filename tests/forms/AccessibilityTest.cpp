@@ -1,16 +1,23 @@
 // What a screen reader finds in the windows, read through Qt's accessibility
-// interface: named controls, captions tied to their boxes, and no hidden
-// pictures.
+// interface: windows by their role and title, controls in reading order, the
+// board as a table, captions tied to their values, and nothing hidden.
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "Accessibility.h"
 #include "BuildSettings.h"
+#include "HelpWindow.h"
+#include "MessageBox.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TestSupport.h"
@@ -94,7 +101,12 @@ TEST_F(Accessibility, TheReplayShowsItsOverlaysToAScreenReader) {
     EXPECT_EQ(overlays.size(), 25u);
     EXPECT_EQ(Name(s.control(Window::MainForm, Control::Image1, marked)),
               QStringLiteral("%1行目 %2列目 ").arg(marked % 5 + 1).arg(marked / 5 + 1) + QString::fromUtf16(u"紫"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(overlays.front())->role(), QAccessible::Graphic);
+    // The pictures take the tiles' places in the board's table.
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(s.control(Window::MainForm, Control::Image1, marked));
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), marked % 5);
+    EXPECT_EQ(cell->tableCellInterface()->columnIndex(), marked / 5);
     looked = true;
     s.form(Window::MainForm)->window().close();
   });
@@ -132,6 +144,266 @@ TEST(AccessibilityOfTheStageSelect, TheListIsNamed) {
   EXPECT_EQ(Name(combo), QString::fromUtf16(u"ステージ"));
   const std::vector<QComboBox*> lists = Objects<QComboBox>(TreeOf(select.window()));
   EXPECT_EQ(lists.size(), 1u);
+}
+
+// The windows the application lists, as a reader finds them.
+std::set<QObject*> ShownWindows() {
+  std::set<QObject*> windows;
+  QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+  for (int i = 0; i < app->childCount(); ++i) windows.insert(app->child(i)->object());
+  return windows;
+}
+
+TEST_F(Accessibility, AClosedWindowLeavesTheTreeAndIsDestroyed) {
+  QPointer<QWidget> title = &s.form(Window::StartForm)->window();
+  EXPECT_EQ(ShownWindows(), std::set<QObject*>{title.data()});
+  std::set<QObject*> underTheFirstDialog;
+  std::set<QObject*> expected;
+  script.expect(kInfo, [&](QWidget* dialog) {
+    underTheFirstDialog = ShownWindows();
+    expected = {&s.form(Window::MainForm)->window(), dialog};
+    Click(s.control(Window::JyouhouForm, Control::Command1));
+  });
+  Click(s.control(Window::StartForm, Control::Command1));
+  ASSERT_TRUE(script.finished());
+  EXPECT_EQ(underTheFirstDialog, expected) << "the title window is closed under the first stage information";
+  EXPECT_TRUE(WaitFor([&] { return title.isNull(); })) << "the closed title window is never destroyed";
+  EXPECT_EQ(ShownWindows(), std::set<QObject*>{&s.form(Window::MainForm)->window()});
+}
+
+// Each window: its role and title, its children in reading order, and the
+// focus moving through its controls in that same order.
+struct WindowCase {
+  const char* name;
+  Window window;
+  QAccessible::Role role;
+};
+class ReadWindow : public testing::TestWithParam<WindowCase> {};
+
+// Where each child starts, in reading order: no child starts above the one
+// before it, nor left of it on the same line.
+void ExpectReadingOrder(QAccessibleInterface* node) {
+  for (int i = 1; i < node->childCount(); ++i) {
+    const QRect before = node->child(i - 1)->rect();
+    const QRect after = node->child(i)->rect();
+    EXPECT_TRUE(before.top() < after.top() || (before.top() == after.top() && before.left() <= after.left()))
+        << after.top() << "," << after.left() << " \"" << node->child(i)->text(QAccessible::Name).toStdString()
+        << "\" is read after " << before.top() << "," << before.left() << " \""
+        << node->child(i - 1)->text(QAccessible::Name).toStdString() << "\"";
+  }
+  for (int i = 0; i < node->childCount(); ++i) ExpectReadingOrder(node->child(i));
+}
+
+bool TakesTabFocus(const QWidget* widget) {
+  return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+TEST_P(ReadWindow, IsNamedByItsTitleAndReadsAsItsFocusMoves) {
+  ShownForm shown(GetParam().window);
+  QWidget& window = shown.window();
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+  EXPECT_EQ(root->role(), GetParam().role);
+  EXPECT_FALSE(window.windowTitle().isEmpty());
+  EXPECT_EQ(root->text(QAccessible::Name), window.windowTitle());
+  ExpectReadingOrder(root);
+
+  std::vector<QWidget*> read;
+  for (QAccessibleInterface* iface : TreeOf(window)) {
+    auto* widget = qobject_cast<QWidget*>(iface->object());
+    if (widget && TakesTabFocus(widget) && std::find(read.begin(), read.end(), widget) == read.end()) {
+      read.push_back(widget);
+    }
+  }
+  ASSERT_FALSE(read.empty());
+  std::vector<QWidget*> tabbed{read.front()};
+  for (QWidget* next = read.front()->nextInFocusChain(); next != read.front(); next = next->nextInFocusChain()) {
+    if (TakesTabFocus(next) && next->window() == &window) tabbed.push_back(next);
+  }
+  std::vector<QString> readNames;
+  std::vector<QString> tabbedNames;
+  for (QWidget* widget : read) readNames.push_back(Name(widget));
+  for (QWidget* widget : tabbed) tabbedNames.push_back(Name(widget));
+  EXPECT_EQ(readNames, tabbedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheGame, ReadWindow,
+                         testing::Values(WindowCase{"StartForm", Window::StartForm, QAccessible::Window},
+                                         WindowCase{"MainForm", Window::MainForm, QAccessible::Window},
+                                         WindowCase{"JyouhouForm", Window::JyouhouForm, QAccessible::Dialog},
+                                         WindowCase{"OptionForm", Window::OptionForm, QAccessible::Dialog},
+                                         WindowCase{"PasswdForm", Window::PasswdForm, QAccessible::Dialog},
+                                         WindowCase{"SelectForm", Window::SelectForm, QAccessible::Dialog},
+                                         WindowCase{"PassForm", Window::PassForm, QAccessible::Dialog},
+                                         WindowCase{"About", Window::About, QAccessible::Dialog},
+                                         WindowCase{"IQForm", Window::IQForm, QAccessible::Dialog}),
+                         [](const testing::TestParamInfo<WindowCase>& shown) { return std::string(shown.param.name); });
+
+TEST(AccessibilityOfTheMessageBoxes, AreAlertsTitledWithTheirMessageAndPlainButtons) {
+  MessageBox box(nullptr, QString::fromUtf16(u"本当にギブアップしますか？"), QStringLiteral("Zelmora"),
+                 MsgButtons::YesNo);
+  box.show();
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&box);
+  EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Zelmora"));
+  EXPECT_EQ(alert->text(QAccessible::Description), QString::fromUtf16(u"本当にギブアップしますか？"));
+  std::vector<QString> buttons;
+  bool textRead = false;
+  for (QAccessibleInterface* iface : Tree(alert)) {
+    if (iface->role() == QAccessible::Button) buttons.push_back(iface->text(QAccessible::Name));
+    if (iface->text(QAccessible::Name) == QString::fromUtf16(u"本当にギブアップしますか？")) textRead = true;
+  }
+  EXPECT_TRUE(textRead);
+  EXPECT_EQ(buttons, (std::vector<QString>{QString::fromUtf16(u"はい"), QString::fromUtf16(u"いいえ")}));
+}
+
+TEST(AccessibleNames, SayAMnemonicAsTheKeyNotAsText) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"終了(&X)", u"終了"},           {u"トピックの検索(&Ｔ)", u"トピックの検索"},
+      {u"スタート（&S）", u"スタート"}, {u"&OK", u"OK"},
+      {u"A && B", u"A & B"},           {u"ステージ情報", u"ステージ情報"},
+  };
+  for (const auto& [text, plain] : cases) {
+    EXPECT_EQ(PlainName(QString::fromUtf16(text)), QString::fromUtf16(plain));
+  }
+}
+
+TEST_F(Accessibility, TheBoardIsATableReadRowByRow) {
+  startRun(Control::Command1);
+  QWidget& main = s.form(Window::MainForm)->window();
+  std::vector<QAccessibleInterface*> tables;
+  for (QAccessibleInterface* iface : TreeOf(main)) {
+    if (iface->role() == QAccessible::Table) tables.push_back(iface);
+  }
+  ASSERT_EQ(tables.size(), 1u);
+  QAccessibleInterface* board = tables.front();
+  QAccessibleTableInterface* table = board->tableInterface();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 5);
+  EXPECT_EQ(table->columnCount(), 5);
+  ASSERT_EQ(board->childCount(), 25);
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      QAccessibleInterface* cell = table->cellAt(row, column);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell, board->child(row * 5 + column)) << "read row by row";
+      EXPECT_EQ(cell->object(), s.control(Window::MainForm, Control::Command1, column * 5 + row));
+      EXPECT_TRUE(cell->text(QAccessible::Name).startsWith(QStringLiteral("%1行目 %2列目 ").arg(row + 1).arg(column + 1)));
+      ASSERT_NE(cell->tableCellInterface(), nullptr);
+      EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+      EXPECT_EQ(cell->tableCellInterface()->columnIndex(), column);
+      EXPECT_EQ(cell->tableCellInterface()->table(), board);
+      EXPECT_EQ(cell->parent(), board);
+      EXPECT_TRUE(cell->actionInterface() && cell->actionInterface()->actionNames().contains(
+                                                 QAccessibleActionInterface::pressAction()));
+    }
+  }
+  // Pressing a cell plays the tile, as a click does.
+  table->cellAt(2, 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(WaitFor([&] { return Name(s.control(Window::MainForm, Control::Label2)) == QString::fromUtf16(u"クリック回数 1"); }));
+}
+
+TEST_F(Accessibility, ChangesToWhatDoesNotShowAreNotTold) {
+  startRun(Control::Command1);
+  QWidget* overlay = s.get<PictureBox>(Window::MainForm, Control::Image1, 7);
+  QWidget* tile = s.get<TileButton>(Window::MainForm, Control::Command1, 7);
+  ASSERT_TRUE(overlay->isHidden());
+  QLabel unshown(QStringLiteral("0"));
+  QAccessibleEvent overlayRenamed(overlay, QAccessible::NameChanged);
+  QAccessibleEvent tileRenamed(tile, QAccessible::NameChanged);
+  QAccessibleEvent unshownRenamed(&unshown, QAccessible::NameChanged);
+  QAccessibleEvent overlayHidden(overlay, QAccessible::ObjectHide);
+  QAccessibleEvent unshownShown(&unshown, QAccessible::ObjectShow);
+  QAccessibleStateChangeEvent overlayState(overlay, QAccessible::State{});
+  QAccessibleValueChangeEvent unshownValue(&unshown, 1);
+  // The tile pictures the layout keeps below the client area.
+  QAccessibleEvent holderShown(s.control(Window::MainForm, Control::ImgRed), QAccessible::ObjectShow);
+  const std::pair<QAccessibleEvent*, bool> cases[] = {
+      {&overlayRenamed, false}, {&tileRenamed, true},   {&unshownRenamed, false}, {&overlayHidden, true},
+      {&unshownShown, true},    {&overlayState, false}, {&unshownValue, false},   {&holderShown, false},
+  };
+  for (const auto& [event, told] : cases) {
+    EXPECT_EQ(ReaderHears(*event), told) << event->type() << " of " << event->object()->metaObject()->className();
+  }
+  // A hidden picture has its name when it shows.
+  s.host.setPicture({Window::MainForm, Control::Image1, 7}, Picture::Purple);
+  overlay->show();
+  EXPECT_EQ(Name(overlay), QString::fromUtf16(u"3行目 2列目 紫"));
+}
+
+TEST(AccessibilityOfTheStageInformation, EveryValueIsLabelledByItsCaption) {
+  ShownForm info(Window::JyouhouForm);
+  const std::pair<int, Control> rows[] = {
+      {0, Control::Label1}, {4, Control::Label6}, {1, Control::Label2}, {2, Control::Label3}, {3, Control::Label5},
+  };
+  for (const auto& [captionIndex, valueControl] : rows) {
+    auto* caption = info.get<QLabel>(Control::Label4, captionIndex);
+    auto* value = info.get<QLabel>(valueControl);
+    ASSERT_TRUE(caption && value);
+    bool labelled = false;
+    for (const auto& [other, relation] :
+         QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label)) {
+      labelled = labelled || other->object() == caption;
+    }
+    bool labels = false;
+    for (const auto& [other, relation] :
+         QAccessible::queryAccessibleInterface(caption)->relations(QAccessible::Labelled)) {
+      labels = labels || other->object() == value;
+    }
+    EXPECT_TRUE(labelled && labels) << caption->text().toStdString();
+  }
+}
+
+TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
+  startRun(Control::Command1);
+  std::vector<QString> items;
+  QAccessibleInterface* about = nullptr;
+  QString topicKey;
+  for (QAccessibleInterface* iface : TreeOf(s.form(Window::MainForm)->window())) {
+    if (iface->role() != QAccessible::MenuItem) continue;
+    const QString name = iface->text(QAccessible::Name);
+    items.push_back(name);
+    if (name == QString::fromUtf16(u"バージョン情報")) about = iface;
+    if (name == QString::fromUtf16(u"トピックの検索")) topicKey = iface->text(QAccessible::Accelerator);
+  }
+  for (const char16_t* expected : {u"メニュー", u"終了", u"ヘルプ", u"トピックの検索", u"バージョン情報", u"オプション"}) {
+    EXPECT_NE(std::find(items.begin(), items.end(), QString::fromUtf16(expected)), items.end())
+        << QString::fromUtf16(expected).toStdString();
+  }
+  EXPECT_EQ(topicKey, QKeySequence(Qt::ALT | Qt::Key_T).toString(QKeySequence::NativeText));
+  ASSERT_NE(about, nullptr);
+  script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* box) { box->close(); });
+  about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(WaitFor([&] { return script.finished(); }));
+}
+
+TEST_F(Accessibility, TheHelpIsAFrameAroundAPageReadAsText) {
+  startRun(Control::Command1);
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(help);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), help->windowTitle());
+  EXPECT_NE(ShownWindows().count(help), 0u);
+  std::vector<QAccessibleInterface*> pages;
+  for (QAccessibleInterface* iface : TreeOf(*help)) {
+    if (iface->role() == QAccessible::Document) pages.push_back(iface);
+  }
+  ASSERT_EQ(pages.size(), 1u);
+  QAccessibleTextInterface* page = pages.front()->textInterface();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(pages.front()->parent(), frame);
+  const QString whole = page->text(0, page->characterCount());
+  EXPECT_EQ(whole, help->toPlainText());
+  int start = -1;
+  int end = -1;
+  const QString firstLine = page->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_FALSE(firstLine.isEmpty());
+  EXPECT_TRUE(whole.startsWith(firstLine.trimmed()));
+  page->setCursorPosition(3);
+  EXPECT_EQ(page->cursorPosition(), 3);
+  help->close();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole runs played with real clicks on the real windows: a cleared stage,
 // a failure over the click limit, giving up, continuing by password, the
 // stage select and the IQ result.
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +212,10 @@ TEST_F(Play, TheIqResultCountsUpThenCyclesAndOkReturnsToTheTitle) {
   EXPECT_FALSE(timer1->isActive());
   ASSERT_TRUE(WaitFor([&] { return ok->isEnabled(); }));
   EXPECT_EQ(s.text(Window::IQForm, Control::Label1), QString::number(points));
+  // A screen reader hears the total, not the count, with OK, which takes the focus.
+  EXPECT_EQ(ok->window()->focusWidget(), ok);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ok)->text(QAccessible::Description),
+            QString::fromUtf16(u"あなたの ＩＱ は ････ ") + QString::number(points));
   EXPECT_FALSE(timer2->isActive());
   EXPECT_TRUE(timer1->isActive());
   auto* number = s.get<QLabel>(Window::IQForm, Control::Label1);
