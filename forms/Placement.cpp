@@ -2,9 +2,11 @@
 // window manager has drawn it; before that it is asked for (ExpectedFrame),
 // else taken from a window of the same kind framed before. A window manager
 // that answers no such question gets the first window of each kind placed by
-// a guess and moved once its frame is drawn. A window placed here but not
-// framed yet (the game window while its first dialog opens) is centred on by
-// the place it was given.
+// a guess and moved once its frame is drawn; the windows placed over it
+// meanwhile move with it, and one about to open over it waits a moment for
+// it. A window placed here but not framed, or not moved there, yet (the game
+// window while its first dialog opens) is centred on by the place it was
+// given.
 #include "Placement.h"
 
 #include <algorithm>

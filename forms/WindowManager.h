@@ -1,8 +1,8 @@
 // What the game tells and asks the window manager of an X11 desktop, which
-// Qt leaves out: the frame a window will get before it is first shown,
-// exactly which buttons the frame offers, and bringing the game forward when
-// it is started a second time. Elsewhere (Wayland, offscreen) the first two
-// do nothing.
+// Qt leaves out: the frame a window will get before it is first shown, and
+// when and where it has framed and put it, exactly which buttons the frame
+// offers, and bringing the game forward when it is started a second time.
+// Elsewhere (Wayland, offscreen) all but the last do nothing.
 #pragma once
 
 #include <optional>
