@@ -2,18 +2,24 @@
 // window manager has drawn it; before that it is asked for (ExpectedFrame),
 // else taken from a window of the same kind framed before. A window manager
 // that answers no such question gets the first window of each kind placed by
-// a guess and moved once its frame is drawn. A window placed here but not
-// framed yet (the game window while its first dialog opens) is centred on by
-// the place it was given.
+// a guess and moved once its frame is drawn; the windows placed over it
+// meanwhile move with it, and one about to open over it waits a moment for
+// it. A window placed here but not framed, or not moved there, yet (the game
+// window while its first dialog opens) is centred on by the place it was
+// given.
 #include "Placement.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -68,43 +74,169 @@ std::optional<QMargins> KnownFrame() {
 }
 
 // Places a window again as soon as the window manager has drawn its frame,
-// for a window whose frame was only guessed. It gives up after a while: a
-// window manager that draws no frame at all leaves the guess standing.
-class FrameWatch : public QObject {
+// for a window whose frame was only guessed, and with it the windows placed
+// over it meanwhile, so that they stay centred on it. The window manager
+// says so by stating the frame, before or after it shows the window; the
+// window may neither move nor have the focus then: a game window whose
+// first dialog takes the focus at once gets the focus only once the dialog
+// closes. Until the window manager has moved the window where it was asked
+// to, what Qt reports is where it was (the window manager confirms the old
+// place after framing it), so the windows placed over it meanwhile are
+// centred on the place it was given. A window shown but not framed yet is
+// moved only once it is framed: a window manager may keep the place it took
+// the window on with, whatever it was asked meanwhile. The watch gives up
+// after a while: a window manager that draws no frame at all leaves the
+// guess standing, and one that keeps the window where it was has the
+// windows over it centred there.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter {
  public:
   FrameWatch(QWidget& window, const QWidget* owner) : QObject(&window), window_(window), owner_(owner) {
     started_.start();
     window.installEventFilter(this);
+    watchHandle();
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  // The watch of a window whose place is not settled yet.
+  static FrameWatch* Of(const QWidget& window) {
+    for (QObject* child : window.children()) {
+      auto* watch = dynamic_cast<FrameWatch*>(child);
+      if (watch && !watch->done_) return watch;
+    }
+    return nullptr;
+  }
+
+  // The window has been asked to move to its place but is not there yet.
+  bool moving() const { return moving_; }
+
+  // Ends `loop` once the window's place is settled.
+  void wake(QEventLoop& loop) { waiting_.emplace_back(&loop); }
+
+  ~FrameWatch() override { wakeAll(); }
+
+  void follow(QWidget& window) {
+    if (std::find(followers_.begin(), followers_.end(), &window) == followers_.end()) followers_.emplace_back(&window);
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    // The window is placed from the event loop, not from within Qt's
+    // handling of the event.
+    if (!done_ && !moving_ && FrameStated(eventType, message, window_)) {
+      QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
+    }
+    return false;
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (watched != &window_ || (type != QEvent::Move && type != QEvent::Show && type != QEvent::WindowActivate)) {
-      return false;
-    }
-    if (started_.elapsed() > 5000) {
-      deleteLater();
-    } else if (Framed(window_) && DrawnFrame(window_)) {
-      deleteLater();
-      window_.removeEventFilter(this);
-      PlaceCentred(window_, owner_.data());
+    if (done_ || placing_ || (watched != &window_ && watched != handle_)) return false;
+    if (type == QEvent::Move || type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::Expose) {
+      if (type == QEvent::Show) watchHandle();
+      if (moving_) {
+        if (PlaceOnScreen(window_) == asked_) settle();
+      } else {
+        look();
+      }
     }
     return false;
   }
 
  private:
+  void look() {
+    if (done_ || moving_) return;
+    if (started_.elapsed() > 5000) {
+      finish();
+      wakeAll();
+      return;
+    }
+    if (!Framed(window_) || !DrawnFrame(window_)) return;
+    placing_ = true;
+    PlaceCentred(window_, owner_.data());
+    placing_ = false;
+    asked_ = window_.geometry().topLeft();
+    if (PlaceOnScreen(window_) == asked_) {
+      settle();
+    } else {
+      moving_ = true;
+      QTimer::singleShot(5000, this, [this] { settle(); });
+      placeFollowers();
+    }
+  }
+
+  // Places a window that follows this one again, now or once it is framed.
+  void placeFollower(QWidget& follower) {
+    if (FrameWatch* own = Of(follower)) {
+      own->moving_ = false;
+      own->look();
+    } else if (Framed(follower)) {
+      PlaceCentred(follower, &window_);
+    } else {
+      new FrameWatch(follower, &window_);
+    }
+  }
+
+  void placeFollowers() {
+    for (const QPointer<QWidget>& follower : followers_) {
+      if (follower && follower->isVisible()) placeFollower(*follower);
+    }
+  }
+
+  // Qt makes the window's handle when it first shows it, unless asked for it
+  // before.
+  void watchHandle() {
+    if (handle_ || !window_.windowHandle()) return;
+    handle_ = window_.windowHandle();
+    handle_->installEventFilter(this);
+  }
+
+  void settle() {
+    if (done_) return;
+    finish();
+    placeFollowers();
+    wakeAll();
+  }
+
+  void wakeAll() {
+    for (const QPointer<QEventLoop>& loop : waiting_) {
+      if (loop) loop->quit();
+    }
+    waiting_.clear();
+  }
+
+  void finish() {
+    done_ = true;
+    moving_ = false;
+    window_.removeEventFilter(this);
+    if (handle_) handle_->removeEventFilter(this);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    deleteLater();
+  }
+
   QWidget& window_;
   QPointer<const QWidget> owner_;
+  QPointer<QWindow> handle_;
+  std::vector<QPointer<QWidget>> followers_;
+  std::vector<QPointer<QEventLoop>> waiting_;
   QElapsedTimer started_;
+  QPoint asked_;
+  bool placing_ = false;
+  bool moving_ = false;
+  bool done_ = false;
 };
 
+// Where the frame of a window lies: where it was placed while the window
+// manager has not framed it or not moved it there yet; else where the X
+// server has it, which Qt may not know (a move the window manager did not
+// make).
 QRect FrameOf(const QWidget& window) {
-  if (!Framed(window)) {
+  const FrameWatch* watch = FrameWatch::Of(window);
+  if (!Framed(window) || (watch && watch->moving())) {
     const QRect placed = window.property(kPlacedFrame).toRect();
     if (placed.isValid()) return placed;
   }
-  return window.geometry().marginsAdded(DrawnFrame(window).value_or(QMargins()));
+  const QRect inner(PlaceOnScreen(window).value_or(window.geometry().topLeft()), window.size());
+  return inner.marginsAdded(DrawnFrame(window).value_or(QMargins()));
 }
 
 }  // namespace
@@ -130,6 +262,9 @@ void PlaceCentred(QWidget& window, const QWidget* owner) {
   if (!screen) return;
   const QRect room = screen->availableGeometry();
   const QRect over = owner && owner->isVisible() ? FrameOf(*owner) : room;
+  if (owner && owner->isVisible()) {
+    if (FrameWatch* ownerWatch = FrameWatch::Of(*owner)) ownerWatch->follow(window);
+  }
 
   QRect outer(QPoint(), window.size().grownBy(frame));
   outer.moveTopLeft({over.x() + (over.width() - outer.width()) / 2, over.y() + (over.height() - outer.height()) / 2});
@@ -139,6 +274,15 @@ void PlaceCentred(QWidget& window, const QWidget* owner) {
 
   window.setProperty(kPlacedFrame, outer);
   window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
+}
+
+void AwaitPlace(const QWidget& window) {
+  FrameWatch* watch = FrameWatch::Of(window);
+  if (!watch || !window.isVisible()) return;
+  QEventLoop loop;
+  watch->wake(loop);
+  QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace zelmora::forms

@@ -14,4 +14,9 @@ namespace zelmora::forms {
 // the window is left to it.
 void PlaceCentred(QWidget& window, const QWidget* owner);
 
+// Gives the window manager a moment, at most, to frame `window` and move it
+// to the place it was given, when it has not done so yet, so that a window
+// opened over it opens where it stays. The player's input waits meanwhile.
+void AwaitPlace(const QWidget& window);
+
 }  // namespace zelmora::forms

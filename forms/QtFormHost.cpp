@@ -85,6 +85,11 @@ QWidget* QtFormHost::messageParent() const {
 
 FormBase* QtFormHost::open(Window w, bool modal) {
   QWidget* parent = OwnedByMainForm(w) ? dialogParent() : nullptr;
+  if (parent) {
+    // Anything may have closed meanwhile.
+    AwaitPlace(*parent);
+    parent = dialogParent();
+  }
   FormBase* created = forms_->create(w, parent);
   QWidget& window = created->window();
   if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
@@ -175,6 +180,8 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   const MsgResult declined = buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
   if (ended_) return declined;
   MsgResult answer = declined;
+  if (QWidget* owner = messageParent()) AwaitPlace(*owner);
+  if (ended_) return declined;
   {
     MessageBox box(messageParent(), Q(text), Q(title), buttons);
     box.exec();
@@ -266,6 +273,7 @@ bool QtFormHost::openHelp(const std::string& path) {
   const std::optional<QString> page = ReadHelpPage(file);
   if (!page) return false;
   if (!help_) {
+    if (QWidget* owner = dialogParent()) AwaitPlace(*owner);
     help_ = new HelpWindow();
     // It opens on the game window it was asked from, like the game's dialogs.
     PlaceCentred(*help_, dialogParent());

@@ -209,6 +209,28 @@ std::optional<QMargins> DrawnFrameExtents(const QWidget& window) {
   return Logical(window, frame);
 }
 
+std::optional<QPoint> PlaceOnScreen(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  const xcb_window_t root = Root(c);
+  if (root == XCB_WINDOW_NONE) return std::nullopt;
+  const auto place = Own(xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.internalWinId()), root, 0, 0), nullptr));
+  if (!place) return std::nullopt;
+  const qreal ratio = window.devicePixelRatioF();
+  return QPoint(qRound(place->dst_x / ratio), qRound(place->dst_y / ratio));
+}
+
+bool FrameStated(const QByteArray& eventType, void* message, const QWidget& window) {
+  if (eventType != "xcb_generic_event_t" || !window.testAttribute(Qt::WA_WState_Created)) return false;
+  xcb_connection_t* c = Connection();
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if (!c || (event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+  const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+  return notice->window == static_cast<xcb_window_t>(window.internalWinId()) &&
+         notice->atom == Atom(c, "_NET_FRAME_EXTENTS");
+}
+
 void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {
   xcb_connection_t* c = Connection();
   if (!c) return;

@@ -1,13 +1,15 @@
 // What the game tells and asks the window manager of an X11 desktop, which
-// Qt leaves out: the frame a window will get before it is first shown,
-// exactly which buttons the frame offers, and bringing the game forward when
-// it is started a second time. Elsewhere (Wayland, offscreen) the first two
-// do nothing.
+// Qt leaves out: the frame a window will get before it is first shown, and
+// when and where it has framed and put it, exactly which buttons the frame
+// offers, and bringing the game forward when it is started a second time.
+// Elsewhere (Wayland, offscreen) all but the last do nothing.
 #pragma once
 
 #include <optional>
 
+#include <QByteArray>
 #include <QMargins>
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -21,6 +23,16 @@ std::optional<QMargins> ExpectedFrame(QWidget& window);
 // The frame the window manager has drawn around `window`, as it states it
 // (X11); nothing before it has, and nothing elsewhere.
 std::optional<QMargins> DrawnFrameExtents(const QWidget& window);
+
+// Where the top-left corner of the inside of `window` lies on the screen, as
+// the X server has it, in Qt's pixels; nothing before the window is made,
+// and nothing elsewhere.
+std::optional<QPoint> PlaceOnScreen(const QWidget& window);
+
+// Whether `message`, an event of the display as Qt hands it to a native event
+// filter (of `eventType`), is the window manager stating the frame around
+// `window` anew (X11).
+bool FrameStated(const QByteArray& eventType, void* message, const QWidget& window);
 
 // The frame's buttons and functions: close, minimize when `minimizeButton`,
 // never maximize or resize; and no task-bar entry unless `inTaskBar`. Call

@@ -54,17 +54,15 @@ cmake --build --preset asan -j "$jobs"
 # run, started headless one at a time (scripts/desktop.sh), the X11 tests
 # wherever there is an X display (XWayland included), the Wayland ones
 # wherever there is a compositor, and must not skip. ZELMORA_TEST_DESKTOPS
-# names others ("all" is every desktop players run). One is left out unless
-# named: kwin on X11, where under the sanitizers' slower build the first
-# dialog of a run and the help window still open 20 px above centre, as they
-# do not in the plain build. A desktop this machine lacks, or that does not
-# start, is reported as skipped, with the reason.
+# names the desktops to run them on instead ("all", the default, is every
+# desktop players run). A desktop this machine lacks, or that does not start,
+# is reported as skipped, with the reason.
 # They run after the others, one at a time: a window manager kept busy by the
 # rest of the suite answers late, and a test a desktop answered too late for
 # is tried up to three times.
 ctest --preset asan -j "$jobs" -LE desktop
 
-desktops=${ZELMORA_TEST_DESKTOPS:-openbox xfwm4 mutter-x11 gnome-shell-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland}
+desktops=${ZELMORA_TEST_DESKTOPS:-all}
 if [ "$desktops" = all ]; then desktops=$(desktop_players); fi
 skipped=()
 failed=()
