@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Accessibility.h"
 #include "Fonts.h"
 #include "GameLabel.h"
 #include "Mnemonics.h"

@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "Accessibility.h"
 #include "Game.h"
 #include "GameLabel.h"
 #include "PictureBox.h"
 #include "Pictures.h"
+#include "TileBoard.h"
 #include "TileButton.h"
 
 namespace zelmora::forms {

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Accessibility.h"
+#include "Mnemonics.h"
 #include "Placement.h"
 #include "WindowManager.h"
 

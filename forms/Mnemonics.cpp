@@ -9,8 +9,6 @@
 #include <QAction>
 #include <QKeyEvent>
 
-#include "Accessibility.h"
-
 namespace zelmora::forms {
 namespace {
 
@@ -19,8 +17,9 @@ namespace {
 constexpr char16_t kFullWidthOffset = 0xFEE0;
 
 QChar FullWidth(QChar ascii) {
-  return ascii.isLetterOrNumber() && ascii.unicode() < 0x80 ? QChar(static_cast<char16_t>(ascii.unicode() + kFullWidthOffset))
-                                                            : QChar();
+  return ascii.isLetterOrNumber() && ascii.unicode() < 0x80
+             ? QChar(static_cast<char16_t>(ascii.unicode() + kFullWidthOffset))
+             : QChar();
 }
 
 QChar Ascii(QChar wide) {
@@ -43,6 +42,26 @@ QKeySequence AsciiMnemonic(const QString& text) {
   const QChar ascii = Ascii(QChar(MnemonicCharacter(text)));
   if (ascii.isNull()) return {};
   return QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ascii.toUpper().unicode())));
+}
+
+QString PlainName(const QString& text) {
+  QString plain;
+  plain.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const bool opens = c == QLatin1Char('(') || c == QChar(u'（');
+    if (opens && i + 3 < text.size() && text.at(i + 1) == QLatin1Char('&') && text.at(i + 2) != QLatin1Char('&') &&
+        (text.at(i + 3) == QLatin1Char(')') || text.at(i + 3) == QChar(u'）'))) {
+      i += 3;
+      continue;
+    }
+    if (c == QLatin1Char('&') && i + 1 < text.size()) {
+      plain.append(text.at(++i));
+      continue;
+    }
+    plain.append(c);
+  }
+  return plain;
 }
 
 void SetButtonText(QAbstractButton& button, const QString& text) {

@@ -16,6 +16,11 @@ namespace zelmora::forms {
 // text whose mnemonic is a full-width letter or digit; empty otherwise.
 QKeySequence AsciiMnemonic(const QString& text);
 
+// A text with its mnemonic as a reader should say it: "終了(&X)" is "終了",
+// "トピックの検索(&Ｔ)" is "トピックの検索", "&OK" is "OK". The key itself is
+// told to the reader as the control's shortcut.
+QString PlainName(const QString& text);
+
 // A button's text gives it its Alt shortcut; a full-width mnemonic gets the
 // ASCII key instead, which is the one the keyboard types.
 void SetButtonText(QAbstractButton& button, const QString& text);

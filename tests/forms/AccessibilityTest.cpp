@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <QAccessible>
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +18,7 @@
 #include "BuildSettings.h"
 #include "HelpWindow.h"
 #include "MessageBox.h"
+#include "Mnemonics.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 #include "TestSupport.h"
@@ -102,7 +103,8 @@ TEST_F(Accessibility, TheReplayShowsItsOverlaysToAScreenReader) {
     EXPECT_EQ(Name(s.control(Window::MainForm, Control::Image1, marked)),
               QStringLiteral("%1行目 %2列目 ").arg(marked % 5 + 1).arg(marked / 5 + 1) + QString::fromUtf16(u"紫"));
     // The pictures take the tiles' places in the board's table.
-    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(s.control(Window::MainForm, Control::Image1, marked));
+    QAccessibleInterface* cell =
+        QAccessible::queryAccessibleInterface(s.control(Window::MainForm, Control::Image1, marked));
     EXPECT_EQ(cell->role(), QAccessible::Cell);
     ASSERT_NE(cell->tableCellInterface(), nullptr);
     EXPECT_EQ(cell->tableCellInterface()->rowIndex(), marked % 5);
@@ -258,9 +260,12 @@ TEST(AccessibilityOfTheMessageBoxes, AreAlertsTitledWithTheirMessageAndPlainButt
 
 TEST(AccessibleNames, SayAMnemonicAsTheKeyNotAsText) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"終了(&X)", u"終了"},           {u"トピックの検索(&Ｔ)", u"トピックの検索"},
-      {u"スタート（&S）", u"スタート"}, {u"&OK", u"OK"},
-      {u"A && B", u"A & B"},           {u"ステージ情報", u"ステージ情報"},
+      {u"終了(&X)", u"終了"},
+      {u"トピックの検索(&Ｔ)", u"トピックの検索"},
+      {u"スタート（&S）", u"スタート"},
+      {u"&OK", u"OK"},
+      {u"A && B", u"A & B"},
+      {u"ステージ情報", u"ステージ情報"},
   };
   for (const auto& [text, plain] : cases) {
     EXPECT_EQ(PlainName(QString::fromUtf16(text)), QString::fromUtf16(plain));
@@ -287,19 +292,21 @@ TEST_F(Accessibility, TheBoardIsATableReadRowByRow) {
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(cell, board->child(row * 5 + column)) << "read row by row";
       EXPECT_EQ(cell->object(), s.control(Window::MainForm, Control::Command1, column * 5 + row));
-      EXPECT_TRUE(cell->text(QAccessible::Name).startsWith(QStringLiteral("%1行目 %2列目 ").arg(row + 1).arg(column + 1)));
+      EXPECT_TRUE(
+          cell->text(QAccessible::Name).startsWith(QStringLiteral("%1行目 %2列目 ").arg(row + 1).arg(column + 1)));
       ASSERT_NE(cell->tableCellInterface(), nullptr);
       EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
       EXPECT_EQ(cell->tableCellInterface()->columnIndex(), column);
       EXPECT_EQ(cell->tableCellInterface()->table(), board);
       EXPECT_EQ(cell->parent(), board);
-      EXPECT_TRUE(cell->actionInterface() && cell->actionInterface()->actionNames().contains(
-                                                 QAccessibleActionInterface::pressAction()));
+      EXPECT_TRUE(cell->actionInterface() &&
+                  cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
   }
   // Pressing a cell plays the tile, as a click does.
   table->cellAt(2, 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(WaitFor([&] { return Name(s.control(Window::MainForm, Control::Label2)) == QString::fromUtf16(u"クリック回数 1"); }));
+  EXPECT_TRUE(WaitFor(
+      [&] { return Name(s.control(Window::MainForm, Control::Label2)) == QString::fromUtf16(u"クリック回数 1"); }));
 }
 
 TEST_F(Accessibility, ChangesToWhatDoesNotShowAreNotTold) {
@@ -340,8 +347,7 @@ TEST(AccessibilityOfTheStageInformation, EveryValueIsLabelledByItsCaption) {
     auto* value = info.get<QLabel>(valueControl);
     ASSERT_TRUE(caption && value);
     bool labelled = false;
-    for (const auto& [other, relation] :
-         QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label)) {
+    for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label)) {
       labelled = labelled || other->object() == caption;
     }
     bool labels = false;
@@ -365,7 +371,8 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
     if (name == QString::fromUtf16(u"バージョン情報")) about = iface;
     if (name == QString::fromUtf16(u"トピックの検索")) topicKey = iface->text(QAccessible::Accelerator);
   }
-  for (const char16_t* expected : {u"メニュー", u"終了", u"ヘルプ", u"トピックの検索", u"バージョン情報", u"オプション"}) {
+  for (const char16_t* expected :
+       {u"メニュー", u"終了", u"ヘルプ", u"トピックの検索", u"バージョン情報", u"オプション"}) {
     EXPECT_NE(std::find(items.begin(), items.end(), QString::fromUtf16(expected)), items.end())
         << QString::fromUtf16(expected).toStdString();
   }
