@@ -3,7 +3,6 @@
 // their frame, the help window, and a second start of the program. The test script runs these on Xvfb with
 // openbox; what the X server and window manager say is read with xcb.
 #include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include "DesktopTest.h"
 #include "HelpWindow.h"
 #include "TestSupport.h"
+#include "XKeys.h"
 
 namespace zelmora::forms::test {
 namespace {
@@ -509,33 +509,8 @@ xcb_window_t ActiveWindow() {
   return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active[0];
 }
 
-// The key code the display's keyboard map gives a key symbol.
-xcb_keycode_t KeyCode(xcb_keysym_t symbol) {
-  const xcb_setup_t* setup = xcb_get_setup(X());
-  const int first = setup->min_keycode;
-  const int count = setup->max_keycode - first + 1;
-  const auto map = Own(xcb_get_keyboard_mapping_reply(
-      X(), xcb_get_keyboard_mapping(X(), setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
-  if (!map || map->keysyms_per_keycode == 0) return 0;
-  const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
-  const int total = xcb_get_keyboard_mapping_keysyms_length(map.get());
-  for (int i = 0; i < total; ++i) {
-    if (symbols[i] == symbol) return static_cast<xcb_keycode_t>(first + i / map->keysyms_per_keycode);
-  }
-  return 0;
-}
-
-// Presses a key, or a chord, through the X server as the player's keyboard
-// does: it reaches whichever window the window manager has given the focus.
-void PressKeys(const std::vector<xcb_keysym_t>& chord) {
-  for (xcb_keysym_t symbol : chord) {
-    xcb_test_fake_input(X(), XCB_KEY_PRESS, KeyCode(symbol), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-  }
-  for (auto it = std::rbegin(chord); it != std::rend(chord); ++it) {
-    xcb_test_fake_input(X(), XCB_KEY_RELEASE, KeyCode(*it), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-  }
-  xcb_flush(X());
-}
+// A key, or a chord, pressed on the player's keyboard.
+void PressKeys(const std::vector<xcb_keysym_t>& chord) { EXPECT_TRUE(test::PressKeys(X(), chord)); }
 
 constexpr xcb_keysym_t kF1 = 0xFFBE, kF2 = 0xFFBF, kF4 = 0xFFC1, kReturn = 0xFF0D, kEscape = 0xFF1B,
                        kAlt = 0xFFE9, kLetterA = 'a', kLetterH = 'h', kLetterZ = 'z';
