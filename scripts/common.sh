@@ -28,7 +28,7 @@ ZELMORA_PACKAGE_PACKAGES=(
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
   libatspi2.0-dev at-spi2-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev procps
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
   xvfb x11-utils xdotool openbox xfwm4 kwin-x11 kwin-style-breeze mutter gnome-shell
@@ -46,7 +46,7 @@ ZELMORA_BENCH_PACKAGES=(
 
 # What the fuzzing script adds: the fuzzer and the coverage tools.
 ZELMORA_FUZZ_PACKAGES=(
-  clang libclang-rt-14-dev llvm-14
+  clang libclang-rt-dev llvm
 )
 
 ensure_packages() {

@@ -77,8 +77,8 @@ cover() {
   local key=$1 label=$2
   shift 2
   LLVM_PROFILE_FILE="$scratch/$key-%p.profraw" TMPDIR=$scratch "$measured" -runs=0 "$@" >/dev/null 2>&1
-  llvm-profdata-14 merge -sparse "$scratch/$key"-*.profraw -o "$scratch/$key.profdata"
-  llvm-cov-14 report "$measured" -instr-profile="$scratch/$key.profdata" "$root/core" >"$scratch/$key.txt"
+  llvm-profdata merge -sparse "$scratch/$key"-*.profraw -o "$scratch/$key.profdata"
+  llvm-cov report "$measured" -instr-profile="$scratch/$key.profdata" "$root/core" >"$scratch/$key.txt"
   awk -v label="$label" '$1 == "TOTAL" { printf "  %-40s %s of %s (%s)\n", label, $8 - $9, $8, $10 }' "$scratch/$key.txt"
 }
 echo "Lines of core/ reached:"
