@@ -75,10 +75,11 @@ fuzz_play() {
 }
 
 # Everything once more as the release preset compiles it, tests and
-# benchmarks included: the optimiser brings warnings of its own. Its own
-# folder, so the play command's build stays as it is.
+# benchmarks included: the optimiser brings warnings of its own. The player's
+# preset keeps warnings as warnings; here, as in the other presets, they are
+# errors. Its own folder, so the play command's build stays as it is.
 build_release() {
-  cmake --preset release -B build/release-all -DZELMORA_TESTS=ON -DZELMORA_BENCH=ON >/dev/null &&
+  cmake --preset release -B build/release-all -DZELMORA_TESTS=ON -DZELMORA_BENCH=ON -DZELMORA_WERROR=ON >/dev/null &&
     cmake --build build/release-all -j "$jobs"
 }
 
