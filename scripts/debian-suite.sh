@@ -5,42 +5,53 @@
 #
 #   scripts/debian-suite.sh SUITE               the whole test suite (scripts/test.sh)
 #   scripts/debian-suite.sh SUITE -- CMD...     CMD, in the copy of this tree
+#   scripts/debian-suite.sh --clean SUITE -- CMD...
+#                                               CMD in a chroot that holds
+#                                               only the minimal base system
 #
 # SUITE is a Debian suite or code name (trixie, testing, sid). The chroot is
 # made with debootstrap (minbase) from the first Debian archive this machine's
 # apt is configured with, once, and kept in /var/cache/zelmora/SUITE
 # (ZELMORA_CHROOT_CACHE moves the folder), with the packages installed and the
-# build folders of the last run, so a later run builds only what changed. The
-# tree is copied in as git sees it (tracked and untracked files, ignored ones
-# left out) to /src/NAME, NAME being ZELMORA_CHROOT_TREE or "zelmora".
+# build folders of the last run, so a later run builds only what changed.
+# With --clean, the run gets a throwaway layer over a kept minimal base
+# (SUITE-minbase) instead, and only the downloaded packages are kept
+# (SUITE-archives), so that it finds nothing a run before it installed.
+# The tree is copied in as git sees it (tracked and untracked files, ignored
+# ones left out) to /src/NAME, NAME being ZELMORA_CHROOT_TREE or "zelmora".
 # Everything runs in a mount and process namespace of its own: every process
 # started inside ends with the run, and nothing stays mounted.
 # ZELMORA_* variables and CI pass through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+clean=
+if [ "${1:-}" = --clean ]; then
+  clean=--clean
+  shift
+fi
 if [ $# -lt 1 ]; then
-  echo "usage: $0 SUITE [-- COMMAND...]" >&2
+  echo "usage: $0 [--clean] SUITE [-- COMMAND...]" >&2
   exit 2
 fi
 suite=$1
 shift
 if [ $# -gt 0 ]; then
   if [ "$1" != -- ]; then
-    echo "usage: $0 SUITE [-- COMMAND...]" >&2
+    echo "usage: $0 [--clean] SUITE [-- COMMAND...]" >&2
     exit 2
   fi
   shift
 fi
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || { echo "$0 needs root (debootstrap, chroot and mounts)" >&2; exit 1; }
-  exec sudo --preserve-env "$0" "$suite" -- "$@"
+  exec sudo --preserve-env "$0" $clean "$suite" -- "$@"
 fi
 . scripts/common.sh
 ensure_packages debootstrap util-linux git
 
 cache=${ZELMORA_CHROOT_CACHE:-/var/cache/zelmora}
-root=$cache/$suite
+base=$cache/$suite${clean:+-minbase}
 tree=${ZELMORA_CHROOT_TREE:-zelmora}
 case $tree in
   "" | */* | .*) echo "ZELMORA_CHROOT_TREE must be a plain name" >&2; exit 2 ;;
@@ -59,22 +70,33 @@ debian_mirror() {
 }
 
 mkdir -p "$cache"
-exec 9>"$cache/$suite.lock"
-# One run at a time makes or changes a chroot's packages; runs of other trees
-# share it once it stands.
+exec 9>"$base.lock"
+# One run at a time makes a chroot; runs of other trees share it once it
+# stands.
 flock 9
-if ! [ -e "$root/.zelmora-ready" ]; then
+if ! [ -e "$base/.zelmora-ready" ]; then
   mirror=$(debian_mirror)
-  echo "Making a $suite chroot in $root from $mirror"
-  rm -rf "$root"
-  debootstrap --variant=minbase "$suite" "$root" "$mirror"
+  echo "Making a $suite chroot in $base from $mirror"
+  rm -rf "$base"
+  debootstrap --variant=minbase "$suite" "$base" "$mirror"
   # Packages installed inside start no services; the tests start their own.
-  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-  chmod 755 "$root/usr/sbin/policy-rc.d"
-  touch "$root/.zelmora-ready"
+  printf '#!/bin/sh\nexit 101\n' >"$base/usr/sbin/policy-rc.d"
+  chmod 755 "$base/usr/sbin/policy-rc.d"
+  touch "$base/.zelmora-ready"
 fi
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 flock -u 9
+
+# A clean run writes into a layer of its own, thrown away at the end.
+layer=
+root=$base
+if [ -n "$clean" ]; then
+  layer=$(mktemp -d "$cache/$suite-layer.XXXXXX")
+  trap 'rm -rf "$layer"' EXIT
+  mkdir -p "$layer/upper" "$layer/work" "$layer/root" "$cache/$suite-archives/partial"
+  root=$layer/upper
+fi
+mkdir -p "$root/etc"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
 # The tree as git sees it; the build folders inside stay for the next run.
 src=$root/src/$tree
@@ -93,8 +115,14 @@ while IFS= read -r name; do pass+=("$name=${!name}"); done < <(compgen -e | grep
 # The chroot's own /proc, /tmp and /run; the machine's devices.
 unshare --mount --pid --fork --propagation private -- bash -c '
   set -e
-  root=$1 src=$2
-  shift 2
+  base=$1 layer=$2 archives=$3
+  shift 3
+  root=$base
+  if [ -n "$layer" ]; then
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$layer/upper,workdir=$layer/work" "$layer/root"
+    root=$layer/root
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+  fi
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount --rbind /sys "$root/sys"
@@ -102,4 +130,4 @@ unshare --mount --pid --fork --propagation private -- bash -c '
   mount -t tmpfs -o mode=755 tmpfs "$root/run"
   mkdir -p "$root/dev/shm"
   exec chroot "$root" /usr/bin/env -i "$@"
-' lane "$root" "/src/$tree" "${pass[@]}" sh -c 'cd "$1" && shift && exec "$@"' sh "/src/$tree" "$@"
+' lane "$base" "$layer" "$cache/$suite-archives" "${pass[@]}" sh -c 'cd "$1" && shift && exec "$@"' sh "/src/$tree" "$@"

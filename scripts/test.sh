@@ -165,8 +165,11 @@ else
 fi
 
 # The other releases, each in a chroot of its own, one after the other.
-# Inside one, ZELMORA_SUITE names it, and no further release is started.
+# Inside one, ZELMORA_SUITE names it, and no further release is started; nor
+# is the README's check, which needs only one release: a newcomer's Debian 12
+# holding just the packages the README names.
 if [ -z "${ZELMORA_SUITE:-}" ]; then
+  step "the README's build blocks, in a clean Debian 12 chroot" scripts/check-readme.sh bookworm
   here=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
   for suite in ${ZELMORA_SUITES-trixie}; do
     if [ "$suite" = "$here" ]; then
