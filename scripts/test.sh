@@ -110,7 +110,8 @@ desktop_tests() {
   if [ -n "${DISPLAY:-}" ]; then kinds+=(x11); fi
   if [ -n "${WAYLAND_DISPLAY:-}" ]; then kinds+=(wayland); fi
   for kind in "${kinds[@]}"; do
-    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop -R "^$kind\\." --repeat until-pass:3 || status=1
+    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L desktop -R "^$kind\\." --repeat until-pass:3 --no-tests=error ||
+      status=1
   done
   stop_desktops
   return $status
@@ -124,7 +125,7 @@ screen_reader_tests() {
   start_desktop openbox "$scratch" || { echo "openbox on Xvfb did not start" >&2; return 1; }
   if start_accessibility_bus; then
     echo "Screen-reader tests on $DESKTOP_NAME with the accessibility bus"
-    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L atspi --output-on-failure || status=1
+    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L atspi --output-on-failure --no-tests=error || status=1
   else
     echo "the accessibility bus did not start" >&2
     status=1
@@ -157,8 +158,8 @@ for desktop in $desktops; do
 done
 
 # The screen reader's suite is built only where libatspi is.
-if ! grep -qE '^ *Test +#' <<<"$(ctest --preset asan -N -L atspi 2>/dev/null)"; then
-  echo "SKIP the screen-reader tests: they were not built (libatspi2.0-dev is missing)"
+if ! pkg-config --exists atspi-2; then
+  echo "SKIP the screen-reader tests: libatspi2.0-dev is missing"
   skipped+=("the screen reader")
 else
   step "the screen-reader tests" screen_reader_tests
