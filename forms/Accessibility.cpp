@@ -335,7 +335,8 @@ QWidget* MenuOf(QAction* action) {
 }
 
 // The application lists the windows that show; a window closed or hidden is
-// not there for a reader to find.
+// not there for a reader to find. (Qt 6 makes no desktop windows, and 6.11
+// deprecates their type, so there is none to leave out.)
 class GameApplication : public QAccessibleApplication {
  public:
   int childCount() const override { return static_cast<int>(windows().size()); }
@@ -352,7 +353,7 @@ class GameApplication : public QAccessibleApplication {
     QList<QAccessibleInterface*> shown;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
       const Qt::WindowType type = window->type();
-      if (!window->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+      if (!window->isVisible() || type == Qt::Popup || type == Qt::ToolTip) continue;
       if (QAccessibleInterface* root = window->accessibleRoot()) shown.append(root);
     }
     return shown;

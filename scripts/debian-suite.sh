@@ -105,7 +105,16 @@ find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do if [ -e "$f" ]; then printf '%s\0' "$f"; fi; done |
   tar --null --no-recursion -T - -cf - | tar -xf - -C "$src"
-tar -cf - .git | tar -xf - -C "$src"
+# The repository goes along, as the package's times are its last commit's. A
+# linked worktree's .git only names a folder of the main repository, which
+# the chroot cannot see: the copy gets a repository of its own instead,
+# holding the commit checked out.
+if [ -d .git ]; then
+  tar -cf - .git | tar -xf - -C "$src"
+else
+  git clone --quiet --bare --depth 1 "file://$PWD" "$src/.git"
+  git -C "$src" config core.bare false
+fi
 
 if [ $# -eq 0 ]; then set -- scripts/test.sh; fi
 pass=(HOME=/root LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb

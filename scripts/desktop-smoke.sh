@@ -18,9 +18,10 @@ scratch=$(mktemp -d)
 game_pid=
 trap '[ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null; stop_desktops; rm -rf "$scratch"' EXIT
 
-# How many pixels two pictures of the same size differ in.
+# How many pixels two pictures of the same size differ in. ImageMagick 7
+# follows the count with its normalised value in brackets: "0 (0)".
 different() {
-  compare -metric AE "$1" "$2" null: 2>&1 || true
+  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ (.*)$//' || true
 }
 
 failed=0
@@ -46,12 +47,13 @@ for name in "${names[@]}"; do
   if [ -x "$game" ]; then
     platform=wayland
     [ -n "${WAYLAND_DISPLAY:-}" ] || platform=xcb
-    # WAYLAND_DEBUG shows when the window has its first picture; on X11
-    # the window is seen once it is mapped.
+    # WAYLAND_DEBUG shows when the window has its first picture (libwayland
+    # writes wl_surface@ID up to 1.22, wl_surface#ID from 1.23); on X11 the
+    # window is seen once it is mapped.
     HOME=$scratch QT_QPA_PLATFORM=$platform WAYLAND_DEBUG=client "$game" >"$out/$name.game.log" 2>&1 &
     game_pid=$!
     if [ "$platform" = wayland ]; then
-      desktop_wait 150 grep -q -- '-> wl_surface@[0-9]*\.attach' "$out/$name.game.log" || check="the game drew nothing"
+      desktop_wait 150 grep -q -- '-> wl_surface[@#][0-9]*\.attach' "$out/$name.game.log" || check="the game drew nothing"
     else
       desktop_wait 150 xdotool search --onlyvisible --name '^Zelmora$' || check="the game showed no window"
     fi

@@ -49,7 +49,9 @@ std::string WhyNotHere(int code) {
 }
 
 // The lines of the game's protocol log that tell about activation, the
-// keyboard and its first frame, read as the game writes them.
+// keyboard and its first frame, read as the game writes them. libwayland
+// names an object interface@id there up to 1.22 and interface#id from 1.23
+// on; the patterns take either.
 class ProtocolLog {
  public:
   explicit ProtocolLog(QProcess& game) : game_(game) {}
@@ -60,8 +62,8 @@ class ProtocolLog {
     while ((end = pending_.find('\n')) != std::string::npos) {
       std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
-      if (line.find("xdg_activation") != std::string::npos || line.find("wl_keyboard@") != std::string::npos ||
-          line.find(".attach(wl_buffer") != std::string::npos) {
+      static const std::regex kept(R"(xdg_activation|wl_keyboard[@#]|\.attach\(wl_buffer)");
+      if (std::regex_search(line, kept)) {
         lines_.push_back(std::move(line));
       }
     }
@@ -129,7 +131,7 @@ class ActivationOnWayland : public ::testing::Test {
     started_ = true;
     // Shown, and answering second starts.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return log_.find(std::regex(R"(-> wl_surface@\d+\.attach\(wl_buffer)"), 0) >= 0; }, 20000))
+        [&] { return log_.find(std::regex(R"(-> wl_surface[@#]\d+\.attach\(wl_buffer)"), 0) >= 0; }, 20000))
         << "the game showed no window";
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return QFileInfo::exists(runtime_.filePath(QStringLiteral("zelmora.forward"))); }));
@@ -174,13 +176,13 @@ TEST_F(ActivationOnWayland, ASecondStartFromALauncherActivatesTheRunningGameWith
   ASSERT_TRUE(std::regex_search(said, token, std::regex(R"(^token (\S+)$)", std::regex::multiline))) << said;
 
   std::string surface;
-  const std::regex activate("-> xdg_activation_v1@\\d+\\.activate\\(\"" + Escaped(token[1]) +
-                            "\", wl_surface@(\\d+)\\)");
+  const std::regex activate("-> xdg_activation_v1[@#]\\d+\\.activate\\(\"" + Escaped(token[1]) +
+                            "\", wl_surface[@#](\\d+)\\)");
   long at = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(activate, before, &surface)) >= 0; }, 20000))
       << "the running game asks to be activated with the launcher's token " << token[1];
   EXPECT_NE(said.find("\nleft\n"), std::string::npos) << "the compositor took the keyboard from the launcher";
-  const std::regex entered("wl_keyboard@\\d+\\.enter\\(\\d+, wl_surface@" + surface + ",");
+  const std::regex entered("wl_keyboard[@#]\\d+\\.enter\\(\\d+, wl_surface[@#]" + surface + ",");
   EXPECT_TRUE(QTest::qWaitFor([&] { return log_.find(entered, static_cast<std::size_t>(at)) >= 0; }, 20000))
       << "and gave it to the game's window";
 }
@@ -198,13 +200,13 @@ TEST_F(ActivationOnWayland, ASecondStartWithoutATokenMakesTheRunningGameAskForAt
   // A token for the game's own window, with no input event behind it...
   std::string id;
   long at = -1;
-  const std::regex get(R"(-> xdg_activation_v1@\d+\.get_activation_token\(new id xdg_activation_token_v1@(\d+)\))");
+  const std::regex get(R"(-> xdg_activation_v1[@#]\d+\.get_activation_token\(new id xdg_activation_token_v1[@#](\d+)\))");
   ASSERT_TRUE(QTest::qWaitFor([&] { return (at = log_.find(get, before, &id)) >= 0; }, 20000))
       << "the running game asks for a token of its own";
   std::string surface;
   const auto from = static_cast<std::size_t>(at);
-  const std::string token = "-> xdg_activation_token_v1@" + id;
-  ASSERT_GE(log_.find(std::regex(token + R"(\.set_surface\(wl_surface@(\d+)\))"), from, &surface), 0)
+  const std::string token = "-> xdg_activation_token_v1[@#]" + id;
+  ASSERT_GE(log_.find(std::regex(token + R"(\.set_surface\(wl_surface[@#](\d+)\))"), from, &surface), 0)
       << "for its window";
   EXPECT_GE(log_.find(std::regex(token + R"(\.set_app_id\("org\.zelmora\.Zelmora"\))"), from), 0);
   EXPECT_GE(log_.find(std::regex(token + R"(\.commit\(\))"), from), 0);
@@ -214,10 +216,10 @@ TEST_F(ActivationOnWayland, ASecondStartWithoutATokenMakesTheRunningGameAskForAt
   // ...with which it asks to be activated, whatever the compositor granted.
   std::string granted;
   long done = -1;
-  const std::regex answer("xdg_activation_token_v1@" + id + R"re(\.done\("([^"]*)"\))re");
+  const std::regex answer("xdg_activation_token_v1[@#]" + id + R"re(\.done\("([^"]*)"\))re");
   ASSERT_TRUE(QTest::qWaitFor([&] { return (done = log_.find(answer, from, &granted)) >= 0; }, 20000))
       << "the compositor answers with a token";
-  const std::regex activate("-> xdg_activation_v1@\\d+\\.activate\\(\"" + Escaped(granted) + "\", wl_surface@" + surface +
+  const std::regex activate("-> xdg_activation_v1[@#]\\d+\\.activate\\(\"" + Escaped(granted) + "\", wl_surface[@#]" + surface +
                             "\\)");
   EXPECT_GE(log_.find(activate, static_cast<std::size_t>(done)), 0) << "the game asks for attention";
   std::cout << "The compositor granted the token \"" << granted << "\" and "

@@ -57,9 +57,10 @@ struct Toplevel {
 // The compositor's protocol log (the test script runs Weston with
 // WAYLAND_DEBUG=server and names the file in ZELMORA_WAYLAND_LOG), from
 // `offset` on. Object ids are reused once destroyed, so each toplevel is
-// followed from its first request to its destruction.
+// followed from its first request to its destruction. libwayland writes an
+// object as interface@id up to 1.22 and as interface#id from 1.23 on.
 std::vector<Toplevel> ReadToplevels(const std::string& path, std::streamoff offset) {
-  static const std::regex request(R"(xdg_toplevel@(\d+)\.(set_title|set_app_id|set_parent|destroy)\((.*)\)$)");
+  static const std::regex request(R"(xdg_toplevel[@#](\d+)\.(set_title|set_app_id|set_parent|destroy)\((.*)\)$)");
   std::ifstream log(path);
   log.seekg(offset);
   std::map<std::string, Toplevel> live;
@@ -83,7 +84,7 @@ std::vector<Toplevel> ReadToplevels(const std::string& path, std::streamoff offs
     if (m[2] == "set_app_id") toplevel.appId = argument;
     if (m[2] == "set_parent" && argument != "nil") {
       toplevel.parented = true;
-      const std::string parent = argument.substr(argument.find('@') + 1);
+      const std::string parent = argument.substr(argument.find_first_of("@#") + 1);
       if (const auto found_parent = live.find(parent); found_parent != live.end()) {
         toplevel.parentTitle = found_parent->second.title;
       }
@@ -330,8 +331,11 @@ bool KeysReach(CompositorKeyboard& keyboard, const KeyWatcher& watcher, const QW
 // Holds back the frames Qt would draw in `window` from the moment the
 // compositor has shown its last, until the window hides: Qt hands a window
 // the update it asks for only once the compositor has shown its last frame,
-// and draws a frame for each.
+// and draws a frame for each. It has a meta-object of its own, so that
+// findChild tells a hold from the window's other children.
 class FrameHold : public QObject {
+  Q_OBJECT
+
  public:
   explicit FrameHold(QWindow& window) : QObject(&window) { window.installEventFilter(this); }
   bool held() const { return held_; }
@@ -509,3 +513,5 @@ TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWin
 
 }  // namespace
 }  // namespace zelmora::forms::test
+
+#include "WaylandTest.moc"

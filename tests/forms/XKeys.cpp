@@ -1,5 +1,6 @@
 #include "XKeys.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 

@@ -36,7 +36,7 @@ struct Layer {
   bool box = false;
   Window window = Window::StartForm;
   MsgButtons buttons = MsgButtons::Ok;
-  std::optional<MsgResult> answer;
+  std::optional<MsgResult> answer = std::nullopt;
 };
 
 // The player's side of a run, as the host sees it: what the input's actions

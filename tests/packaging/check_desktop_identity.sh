@@ -62,6 +62,7 @@ class=$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$seen")
 [ "$class" = "$wm_class" ] || fail "the window's class is \"$class\" ($seen), the desktop entry says StartupWMClass=$wm_class"
 
 # Wayland: the app id the game gives its window, as the compositor receives it.
+# libwayland logs an object as interface@id up to 1.22, interface#id from 1.23.
 wl_runtime=$(runtime)
 XDG_RUNTIME_DIR=$wl_runtime weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 \
   >"$scratch/weston.log" 2>&1 &
@@ -76,7 +77,7 @@ XDG_RUNTIME_DIR=$wl_runtime WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland
 pids+=($!)
 id=
 for _ in $(seq 600); do
-  id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/wayland.log" | head -n 1)
+  id=$(sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/wayland.log" | head -n 1)
   [ -n "$id" ] && break
   sleep 0.05
 done

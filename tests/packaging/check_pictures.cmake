@@ -5,6 +5,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(problems "")
+# compare -metric AE reports no differing pixels as "0"; ImageMagick 7 adds
+# the normalised count in brackets, "0 (0)".
+set(no_pixels "^0( \\(0\\))?$")
 set(blue 0000FF)
 set(red FF0000)
 set(purple 9B2DB7)
@@ -109,7 +112,7 @@ foreach(file IN LISTS drawn)
     execute_process(COMMAND ${COMPARE} -metric AE ${ASSETS}/${file} ${OUT}/${file} null:
       OUTPUT_QUIET ERROR_VARIABLE differing)
     string(STRIP "${differing}" differing)
-    if(NOT differing STREQUAL "0")
+    if(NOT differing MATCHES "${no_pixels}")
       string(APPEND problems "${file} differs from what make-pictures.sh draws: ${differing}\n")
     endif()
   endif()
@@ -196,7 +199,7 @@ foreach(file IN LISTS drawn)
     execute_process(COMMAND ${COMPARE} -metric AE -alpha on ${ASSETS}/launcher/${file} ${OUT}/launcher/${file} null:
       OUTPUT_QUIET ERROR_VARIABLE differing)
     string(STRIP "${differing}" differing)
-    if(NOT differing STREQUAL "0")
+    if(NOT differing MATCHES "${no_pixels}")
       string(APPEND problems "launcher/${file} differs from what make-launcher-icon.sh draws: ${differing}\n")
     endif()
   endif()
