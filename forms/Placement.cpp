@@ -40,16 +40,17 @@ bool Framed(const QWidget& window) {
 // it has not said so yet, as just after the window is mapped. Qt's own idea
 // of the frame may be taken too early and then stay wrong, so the window
 // manager's word comes first.
+// A window manager that draws no frame says so by stating a frame of
+// nothing; one that says nothing has not framed the window yet.
 std::optional<QMargins> DrawnFrame(const QWidget& window) {
-  if (std::optional<QMargins> extents = DrawnFrameExtents(window)) {
-    if (!extents->isNull()) return extents;
-  }
+  const std::optional<QMargins> extents = DrawnFrameExtents(window);
+  if (extents && !extents->isNull()) return extents;
   const QRect inner = window.geometry();
   const QRect outer = window.frameGeometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
   if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
-    return std::nullopt;
+    return extents;
   }
   return frame;
 }
@@ -249,11 +250,15 @@ void PlaceCentred(QWidget& window, const QWidget* owner) {
   } else {
     known = ExpectedFrame(window);
     if (!known) known = SeenFrame(window);
-    if (!known) known = KnownFrame();
-    // A window manager draws its dialogs' frames much as its main windows'.
-    if (!known) known = SeenFrame(window, true);
-    if (!known && !Framed(window) && QGuiApplication::platformName() == QLatin1String("xcb")) {
-      new FrameWatch(window, owner);
+    if (!known) {
+      // A guess: the frame of another game window, which a window manager
+      // draws much as this one's, or none; it is checked once the window
+      // is framed.
+      known = KnownFrame();
+      if (!known) known = SeenFrame(window, true);
+      if (!Framed(window) && !FrameWatch::Of(window) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        new FrameWatch(window, owner);
+      }
     }
   }
   const QMargins frame = known.value_or(QMargins());

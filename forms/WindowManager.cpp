@@ -197,6 +197,11 @@ std::optional<QMargins> ExpectedFrame(QWidget& window) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, microseconds(5000));
   }
+  // A window manager whose frames another program draws (mutter 48 and its
+  // frames client) answers with no frame at all until it has made the
+  // frame, when the window is mapped: that is no estimate. One that truly
+  // draws none says so again once it has taken the window on.
+  if (std::all_of(frame.begin(), frame.end(), [](std::uint32_t side) { return side == 0; })) return std::nullopt;
   return Logical(window, frame);
 }
 

@@ -17,7 +17,9 @@ class QWidget;
 namespace zelmora::forms {
 
 // The frame the window manager will put around `window`, asked for before
-// the window is first shown; nothing when no window manager answers.
+// the window is first shown; nothing when no window manager answers, or
+// when it answers with no frame at all, which it may do before it has made
+// the frame.
 std::optional<QMargins> ExpectedFrame(QWidget& window);
 
 // The frame the window manager has drawn around `window`, as it states it

@@ -78,9 +78,26 @@ xcb_window_t Id(const QWidget& window) { return static_cast<xcb_window_t>(window
 
 xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
 
-// The rectangle of the window manager's frame around `window` as the X server
-// has it, in Qt's pixels.
+// The rectangle of the window manager's frame around `window` as the player
+// sees it, in Qt's pixels: the window grown by the frame the window manager
+// states. The window the frame is drawn in may be larger: mutter's holds
+// borders to resize by that draw nothing, and those of mutter 48's frames
+// client a shadow, deeper below than above. A window manager that states
+// no frame is taken at the window it frames the window in.
 QRect FrameOnScreen(const QWidget& window) {
+  const std::vector<std::uint32_t> extents = Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+  if (extents.size() == 4 && extents != std::vector<std::uint32_t>(4, 0)) {
+    const auto place = Own(xcb_translate_coordinates_reply(X(), xcb_translate_coordinates(X(), Id(window), Root(), 0, 0),
+                                                           nullptr));
+    const auto size = Own(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), Id(window)), nullptr));
+    if (!place || !size) return {};
+    const qreal ratio = window.devicePixelRatioF();
+    const int left = place->dst_x - static_cast<int>(extents[0]);
+    const int top = place->dst_y - static_cast<int>(extents[2]);
+    return QRect(qRound(left / ratio), qRound(top / ratio),
+                 qRound((size->width + extents[0] + extents[1]) / ratio),
+                 qRound((size->height + extents[2] + extents[3]) / ratio));
+  }
   xcb_window_t frame = Id(window);
   for (;;) {
     const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), frame), nullptr));
