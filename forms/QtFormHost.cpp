@@ -148,7 +148,10 @@ void QtFormHost::showModal(Window w) {
   QPointer<QWidget> window = &created->window();
   loader_->FormLoad(w);
   auto* dialog = qobject_cast<QDialog*>(window.data());
-  if (dialog && isOpen(w) && !ended_) dialog->exec();
+  if (dialog && isOpen(w) && !ended_) {
+    keepInFront(*dialog);
+    dialog->exec();
+  }
   if (window) {
     close(*created, Closing::ModalEnded);
     delete window.data();
@@ -199,6 +202,7 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   if (ended_) return declined;
   {
     MessageBox box(messageParent(), Q(text), Q(title), buttons);
+    keepInFront(box);
     box.exec();
     answer = box.answer();
   }
@@ -220,9 +224,20 @@ void QtFormHost::keepModalInFront(QWindow* focused) {
   if (blockedGameWindow) modalBack_->start();
 }
 
+void QtFormHost::keepInFront(QWidget& modal) {
+  modal.winId();
+  // An X11 window manager that minimises it says so; it comes back at once,
+  // as the window under it would otherwise sit deaf in front of the player.
+  QObject::connect(modal.windowHandle(), &QWindow::windowStateChanged, modalBack_.get(),
+                   [this](Qt::WindowState state) {
+                     if (state == Qt::WindowMinimized) modalBack_->start();
+                   });
+}
+
 void QtFormHost::bringModalBack() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (ended_ || !modal || !modal->isVisible() || QGuiApplication::focusWindow() == modal->windowHandle()) return;
+  if (ended_ || !modal || !modal->isVisible()) return;
+  if (!modal->isMinimized() && QGuiApplication::focusWindow() == modal->windowHandle()) return;
   if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
   modal->raise();
   // Asked for while the game has the focus, which every desktop grants; it

@@ -97,6 +97,8 @@ class QtFormHost final : public FormHost {
   // would leave the game deaf behind it; the dialog comes back instead,
   // in front and active, so that its keys (Escape) work again.
   void keepModalInFront(QWindow* focused);
+  // Watches a modal window about to be shown for being minimised.
+  void keepInFront(QWidget& modal);
   void bringModalBack();
   // A modal window or message box, else the game window opened last.
   QWidget* topWindow() const;
