@@ -31,6 +31,8 @@ constexpr int kFrameButtonsAtAnEnd = 3;
 
 MessageBox::MessageBox(QWidget* owner, const QString& text, const QString& title, MsgButtons buttons)
     : QMessageBox(owner) {
+  // Modal from the start, as the game's dialogs are (QtFormHost::open).
+  setWindowModality(Qt::ApplicationModal);
   setIcon(QMessageBox::NoIcon);
   setWindowTitle(title);
   setTextFormat(Qt::PlainText);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,13 +38,19 @@ bool OwnedByMainForm(Window w) {
 
 }  // namespace
 
-QtFormHost::QtFormHost() : refocus_(std::make_unique<QTimer>()) {
+QtFormHost::QtFormHost() : refocus_(std::make_unique<QTimer>()), modalBack_(std::make_unique<QTimer>()) {
   // Several runs close the game window before they open the title window;
   // the program ends where the game says so, not when no window is open.
   QApplication::setQuitOnLastWindowClosed(false);
   refocus_->setSingleShot(true);
   refocus_->setInterval(0);
   QObject::connect(refocus_.get(), &QTimer::timeout, [this] { refocus(); });
+  // The dialog comes back once the desktop has done with the focus change.
+  modalBack_->setSingleShot(true);
+  modalBack_->setInterval(0);
+  QObject::connect(modalBack_.get(), &QTimer::timeout, [this] { bringModalBack(); });
+  QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, modalBack_.get(),
+                   [this](QWindow* focused) { keepModalInFront(focused); });
 }
 
 QtFormHost::~QtFormHost() {
@@ -92,7 +99,15 @@ FormBase* QtFormHost::open(Window w, bool modal) {
   }
   FormBase* created = forms_->create(w, parent);
   QWidget& window = created->window();
-  if (!modal) window.setAttribute(Qt::WA_DeleteOnClose);
+  if (modal) {
+    // Known before the window is first made, so that the desktop hears of it
+    // from the start: Qt tells an X11 window manager in the window's state
+    // and, from 6.8 on, a Wayland compositor that offers xdg_wm_dialog_v1
+    // when it makes the window's toplevel.
+    window.setWindowModality(Qt::ApplicationModal);
+  } else {
+    window.setAttribute(Qt::WA_DeleteOnClose);
+  }
   // The dialogs open on the game window, the others on the screen.
   created->prepareFrame();
   PlaceCentred(window, parent);
@@ -133,7 +148,10 @@ void QtFormHost::showModal(Window w) {
   QPointer<QWidget> window = &created->window();
   loader_->FormLoad(w);
   auto* dialog = qobject_cast<QDialog*>(window.data());
-  if (dialog && isOpen(w) && !ended_) dialog->exec();
+  if (dialog && isOpen(w) && !ended_) {
+    keepInFront(*dialog);
+    dialog->exec();
+  }
   if (window) {
     close(*created, Closing::ModalEnded);
     delete window.data();
@@ -184,11 +202,47 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   if (ended_) return declined;
   {
     MessageBox box(messageParent(), Q(text), Q(title), buttons);
+    keepInFront(box);
     box.exec();
     answer = box.answer();
   }
   refocusSoon();
   return ended_ ? declined : answer;
+}
+
+void QtFormHost::keepModalInFront(QWindow* focused) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (ended_ || !focused || !modal || !modal->windowHandle()) return;
+  // The modal window's own pop-ups (a list's drop-down) are its own.
+  for (const QWindow* window = focused; window; window = window->transientParent()) {
+    if (window == modal->windowHandle()) return;
+  }
+  const bool blockedGameWindow =
+      std::any_of(open_.begin(), open_.end(),
+                  [focused](const Entry& e) { return e.widget && e.widget->windowHandle() == focused; }) ||
+      (help_ && help_->windowHandle() == focused);
+  if (blockedGameWindow) modalBack_->start();
+}
+
+void QtFormHost::keepInFront(QWidget& modal) {
+  modal.winId();
+  // An X11 window manager that minimises it says so; it comes back at once,
+  // as the window under it would otherwise sit deaf in front of the player.
+  QObject::connect(modal.windowHandle(), &QWindow::windowStateChanged, modalBack_.get(),
+                   [this](Qt::WindowState state) {
+                     if (state == Qt::WindowMinimized) modalBack_->start();
+                   });
+}
+
+void QtFormHost::bringModalBack() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (ended_ || !modal || !modal->isVisible()) return;
+  if (!modal->isMinimized() && QGuiApplication::focusWindow() == modal->windowHandle()) return;
+  if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+  modal->raise();
+  // Asked for while the game has the focus, which every desktop grants; it
+  // brings a minimised window back as well.
+  modal->activateWindow();
 }
 
 QWidget* QtFormHost::topWindow() const {

@@ -17,6 +17,7 @@
 class QEventLoop;
 class QTimer;
 class QWidget;
+class QWindow;
 
 namespace zelmora::forms {
 
@@ -90,6 +91,15 @@ class QtFormHost final : public FormHost {
   // gone, above all when two close together.
   void refocusSoon();
   void refocus();
+  // A window of the game the modal window on top blocks took the focus:
+  // a click on it, or the desktop giving it the focus. A desktop that
+  // lets a modal dialog be minimised, or is not told it is modal (kwin),
+  // would leave the game deaf behind it; the dialog comes back instead,
+  // in front and active, so that its keys (Escape) work again.
+  void keepModalInFront(QWindow* focused);
+  // Watches a modal window about to be shown for being minimised.
+  void keepInFront(QWidget& modal);
+  void bringModalBack();
   // A modal window or message box, else the game window opened last.
   QWidget* topWindow() const;
   QWidget* dialogParent() const;
@@ -103,6 +113,7 @@ class QtFormHost final : public FormHost {
   QPointer<HelpWindow> help_;
   std::unique_ptr<QTimer> refocus_;
   QPointer<QWidget> refocusTarget_;
+  std::unique_ptr<QTimer> modalBack_;
   bool ended_ = false;
   int exitCode_ = 0;
 };

@@ -39,8 +39,8 @@
 #include <gtest/gtest.h>
 
 #include "DesktopTest.h"
+#include "CompositorKeyboard.h"
 #include "TestSupport.h"
-#include "fake-input-client-protocol.h"
 
 namespace zelmora::forms::test {
 namespace {
@@ -152,136 +152,6 @@ TEST_F(OnWayland, EveryWindowOpensAsTheChildOfItsOwnerWithTheGamesAppId) {
 // compositor sends the keys.
 bool ActiveOn(const QWidget& window) {
   return QTest::qWaitFor([&window] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 10000);
-}
-
-// A key as each compositor's keyboard names it: mutter's remote desktop by
-// its X key symbol, kwin's fake input by its Linux key code.
-struct Key {
-  std::uint32_t symbol;
-  std::uint32_t code;
-};
-constexpr Key kF1{0xFFBE, KEY_F1}, kF2{0xFFBF, KEY_F2}, kF4{0xFFC1, KEY_F4}, kReturn{0xFF0D, KEY_ENTER},
-    kEscape{0xFF1B, KEY_ESC}, kAlt{0xFFE9, KEY_LEFTALT}, kShift{0xFFE1, KEY_LEFTSHIFT}, kLetterA{'a', KEY_A},
-    kLetterH{'h', KEY_H}, kLetterZ{'z', KEY_Z};
-
-// A keyboard of the compositor's own, as a player's is: a key pressed on it
-// goes where the compositor sends it, to whichever window it has given the
-// keyboard focus, and nowhere if that window is gone.
-class CompositorKeyboard {
- public:
-  virtual ~CompositorKeyboard() = default;
-  virtual void key(const Key& key, bool down) = 0;
-  // Presses the keys of a chord in turn and releases them the other way round.
-  void press(const std::vector<Key>& chord) {
-    hold(chord);
-    release(chord);
-  }
-  void hold(const std::vector<Key>& chord) {
-    for (const Key& k : chord) key(k, true);
-  }
-  void release(const std::vector<Key>& chord) {
-    for (auto k = chord.rbegin(); k != chord.rend(); ++k) key(*k, false);
-  }
-};
-
-// kwin's fake input, on a connection of its own beside Qt's.
-class FakeInputKeyboard : public CompositorKeyboard {
- public:
-  static std::unique_ptr<CompositorKeyboard> Open() {
-    auto keyboard = std::unique_ptr<FakeInputKeyboard>(new FakeInputKeyboard);
-    if (!keyboard->input_) return nullptr;
-    return keyboard;
-  }
-
-  ~FakeInputKeyboard() override {
-    if (input_) org_kde_kwin_fake_input_destroy(input_);
-    if (registry_) wl_registry_destroy(registry_);
-    if (display_) wl_display_disconnect(display_);
-  }
-
-  void key(const Key& key, bool down) override {
-    org_kde_kwin_fake_input_keyboard_key(input_, key.code,
-                                         down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-    // Once kwin has answered, it has sent the key on to the window.
-    EXPECT_NE(wl_display_roundtrip(display_), -1) << "kwin hung up on its fake input";
-  }
-
- private:
-  FakeInputKeyboard() : display_(wl_display_connect(nullptr)) {
-    if (!display_) return;
-    registry_ = wl_display_get_registry(display_);
-    static constexpr wl_registry_listener kListener{&FakeInputKeyboard::Global,
-                                                    [](void*, wl_registry*, std::uint32_t) {}};
-    wl_registry_add_listener(registry_, &kListener, this);
-    wl_display_roundtrip(display_);
-    if (!input_) return;
-    org_kde_kwin_fake_input_authenticate(input_, "Zelmora tests", "types as a player does");
-    wl_display_roundtrip(display_);
-  }
-
-  static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                     std::uint32_t version) {
-    auto* self = static_cast<FakeInputKeyboard*>(data);
-    // Its keyboard came with the fourth version.
-    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0 || version < 4 || self->input_) return;
-    self->input_ = static_cast<org_kde_kwin_fake_input*>(
-        wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
-  }
-
-  wl_display* display_;
-  wl_registry* registry_ = nullptr;
-  org_kde_kwin_fake_input* input_ = nullptr;
-};
-
-// A remote desktop session of mutter (and of GNOME Shell, which is mutter
-// inside) on the session bus, with the virtual keyboard it brings.
-class RemoteDesktopKeyboard : public CompositorKeyboard {
- public:
-  static constexpr const char* kService = "org.gnome.Mutter.RemoteDesktop";
-
-  static std::unique_ptr<CompositorKeyboard> Open() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QLatin1String(kService))) return nullptr;
-    const QDBusMessage created = bus.call(QDBusMessage::createMethodCall(
-        QLatin1String(kService), QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), QLatin1String(kService),
-        QStringLiteral("CreateSession")));
-    EXPECT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
-    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) return nullptr;
-    auto keyboard = std::unique_ptr<RemoteDesktopKeyboard>(
-        new RemoteDesktopKeyboard(bus, qdbus_cast<QDBusObjectPath>(created.arguments().constFirst()).path()));
-    if (!keyboard->call(QStringLiteral("Start"), {})) return nullptr;
-    keyboard->started_ = true;
-    return keyboard;
-  }
-
-  ~RemoteDesktopKeyboard() override {
-    if (started_) call(QStringLiteral("Stop"), {});
-  }
-
-  void key(const Key& key, bool down) override { call(QStringLiteral("NotifyKeyboardKeysym"), {key.symbol, down}); }
-
- private:
-  RemoteDesktopKeyboard(QDBusConnection bus, QString session) : bus_(std::move(bus)), session_(std::move(session)) {}
-
-  bool call(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QLatin1String(kService), session_, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
-    message.setArguments(arguments);
-    const QDBusMessage reply = bus_.call(message);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-        << method.toStdString() << ": " << reply.errorMessage().toStdString();
-    return reply.type() == QDBusMessage::ReplyMessage;
-  }
-
-  QDBusConnection bus_;
-  QString session_;
-  bool started_ = false;
-};
-
-// The keyboard of the compositor the game runs on, if it offers one.
-std::unique_ptr<CompositorKeyboard> OpenCompositorKeyboard() {
-  if (auto keyboard = FakeInputKeyboard::Open()) return keyboard;
-  return RemoteDesktopKeyboard::Open();
 }
 
 // Where the compositor's keys land: every key press Qt hands to a widget,
