@@ -74,8 +74,11 @@ ensure_packages() {
     fi
     sudo=(sudo)
   fi
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another install running (a desktop's updater, a second script) is waited
+  # for rather than failed on.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait[@]}" update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}"
 }
 
 # Parallel build jobs: ZELMORA_JOBS if set, else one per processor.
