@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the .deb as the README says, with Debian's build flags, in a scratch
-# folder of its own (the tests' own build is not one to ship), and checks it:
-# what it holds, what it depends on, the flags it was compiled with, what the
-# game imports that glibc could check, and lintian's pedantic verdict. The
-# package is unpacked into the scratch folder, never installed.
+# Checks a .deb built as the README says, with Debian's build flags: what it
+# holds, what it depends on, the flags it was compiled with, what the game
+# imports that glibc could check, and lintian's pedantic verdict. The
+# package is unpacked into a scratch folder, never installed.
+# Usage: check_deb.sh BUILD-FOLDER  (the folder scripts/package.sh built the
+# .deb in, with its compile_commands.json)
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-ZELMORA_INSTALL=no "$source_dir/scripts/package.sh" "$scratch/build" >"$scratch/package.log" 2>&1 \
-  || { cat "$scratch/package.log"; fail "scripts/package.sh failed"; }
-deb=$(ls "$scratch"/build/zelmora_*.deb)
+deb=$(ls "$build"/zelmora_*.deb)
 
 [ "$(dpkg-deb -f "$deb" Package)" = zelmora ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in section games"
@@ -40,7 +40,7 @@ cmp -s "$root/usr/lib/games/zelmora/Stage.dat" "$source_dir/data/Stage.dat" || f
 # flags in every command, and no optimisation or NDEBUG of a CMake build
 # type on top.
 debian_flags=$(cd -P "$source_dir" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)
-commands=$(grep '"command":' "$scratch/build/compile_commands.json")
+commands=$(grep '"command":' "$build/compile_commands.json")
 [ -n "$commands" ] || fail "no compile commands"
 ! grep -vqF -- "$debian_flags" <<<"$commands" || fail "a source is compiled without Debian's flags \"$debian_flags\""
 optimisation=$(grep -o ' -O[^ ]*' <<<"$commands" | sort -u | tr -d ' ' | tr '\n' ' ')

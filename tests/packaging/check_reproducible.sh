@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb twice as the README says, with no SOURCE_DATE_EPOCH given,
-# and fails unless both are the same, byte for byte: once from the source
+# Builds the .deb as the README says, checks the package (check_deb.sh), then
+# builds it again, with no SOURCE_DATE_EPOCH given either time, and fails
+# unless both are the same, byte for byte: once from the source
 # folder into a scratch build folder, once from a copy of the source folder
 # under another name and depth, into the copy's own build folder. Nothing is
 # installed; everything stays in the scratch folder.
@@ -19,6 +20,7 @@ package() {
 
 package "$scratch/first.log" "$source_dir/scripts/package.sh" "$scratch/first/build"
 first=$(ls "$scratch"/first/build/zelmora_*.deb)
+"$(dirname "$0")/check_deb.sh" "$scratch/first/build"
 
 # The copy holds the same files, its git folder included (it tells the
 # commit's time), but none of the source folder's builds.
