@@ -28,13 +28,14 @@ failed=()
 skipped=()
 # Runs one step of the suite; one that fails is remembered and the run goes on.
 step() {
-  local name=$1
+  local name=$1 began=$SECONDS
   shift
   echo "=== $name"
   if ! "$@"; then
     echo "FAILED: $name" >&2
     failed+=("$name")
   fi
+  echo "=== $name: $((SECONDS - began)) s"
 }
 
 # The reader and the start-up checks take whatever bytes lie on disk; whole
@@ -181,7 +182,7 @@ if [ -z "${ZELMORA_SUITE:-}" ]; then
   done
 fi
 
-echo "=== $release: done"
+echo "=== $release: done in $SECONDS s"
 if [ ${#skipped[@]} -gt 0 ]; then echo "Not run on $release: ${skipped[*]}"; fi
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed on $release:" >&2
