@@ -20,8 +20,7 @@ void BM_Click(benchmark::State& state) {
   main.Cells.Cells.fill(kBlue);
   int tile = 0;
   for (auto _ : state) {
-    main.Cells.Flip(tile);
-    main.PaintBoard();
+    main.FlipCell(tile);
     benchmark::DoNotOptimize(main.Cells.IsComplete());
     tile = (tile + 7) % kTileCount;
   }

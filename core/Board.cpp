@@ -2,11 +2,13 @@
 
 namespace zelmora {
 
-void Board::Flip(int i) {
-  if (!IsTile(i)) return;
-  const auto flip = [this](int t) {
+TileSet Board::Flip(int i) {
+  TileSet flipped;
+  if (!IsTile(i)) return flipped;
+  const auto flip = [this, &flipped](int t) {
     auto& cell = Cells[static_cast<std::size_t>(t)];
     cell = static_cast<std::int16_t>(~cell);
+    flipped.set(static_cast<std::size_t>(t));
   };
   const int row = TileRow(i);
   const int column = TileColumn(i);
@@ -15,6 +17,7 @@ void Board::Flip(int i) {
   if (row < kBoardSide - 1) flip(i + 1);
   if (column > 0) flip(i - kBoardSide);
   if (column < kBoardSide - 1) flip(i + kBoardSide);
+  return flipped;
 }
 
 bool Board::IsComplete() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,9 @@ constexpr int TileColumn(int i) { return i / kBoardSide; }
 constexpr int TileAt(int row, int column) { return column * kBoardSide + row; }
 constexpr bool IsTile(int i) { return i >= 0 && i < kTileCount; }
 
+// A set of tiles, by number.
+using TileSet = std::bitset<kTileCount>;
+
 class Board {
  public:
   // The 25 tiles and one spare entry that the rules never read or write.
@@ -28,9 +32,10 @@ class Board {
   std::int16_t& operator[](std::size_t i) { return Cells[i]; }
   std::int16_t operator[](std::size_t i) const { return Cells[i]; }
 
-  // Flips tile i and each orthogonal neighbour that lies on the board. A flip
-  // is the 16-bit complement, so blue and red swap.
-  void Flip(int i);
+  // Flips tile i and each orthogonal neighbour that lies on the board, and
+  // says which tiles it flipped (none when i is no tile). A flip is the
+  // 16-bit complement, so blue and red swap.
+  TileSet Flip(int i);
   bool IsComplete() const;
 };
 

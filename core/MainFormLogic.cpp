@@ -68,28 +68,26 @@ void MainFormLogic::ShowTiles(bool tiles) {
   }
 }
 
-void MainFormLogic::Paint(ControlId id, Picture picture) {
-  auto& shown = (id.control == Control::Image1 ? shownOverlays_ : shownTiles_)[static_cast<std::size_t>(id.index)];
-  if (shown == picture) return;
-  shown = picture;
-  host_.setPicture(id, picture);
+void MainFormLogic::FlipCell(int i) {
+  unpainted_ |= Cells.Flip(i);
+  Repaint();
 }
 
-void MainFormLogic::PaintBoard() {
+void MainFormLogic::Repaint() {
   for (int i = 0; i < kTileCount; ++i) {
+    if (!unpainted_.test(static_cast<std::size_t>(i))) continue;
     const auto value = Cells[static_cast<std::size_t>(i)];
     if (value != kBlue && value != kRed) continue;
     const Picture picture = value == kBlue ? Picture::Blue : Picture::Red;
-    Paint(Tile(i), picture);
-    Paint(Overlay(i), picture);
+    host_.setPicture(Tile(i), picture);
+    host_.setPicture(Overlay(i), picture);
   }
+  unpainted_.reset();
 }
 
 void MainFormLogic::Form_Load() {
   ++session_;
   Cells = Board{};
-  shownTiles_ = {};
-  shownOverlays_ = {};
   ClickCount = 0;
   StagePoints = 0;
   // Visible beneath the first stage information dialog.
@@ -108,7 +106,7 @@ void MainFormLogic::Form_Load() {
 
 bool MainFormLogic::LoadStage() {
   for (int i = 0; i < kTileCount; ++i) {
-    Paint(Tile(i), Picture::Blue);
+    host_.setPicture(Tile(i), Picture::Blue);
     Cells[static_cast<std::size_t>(i)] = kBlue;
   }
   if (!m_.ReadStage(host_, m_.CurrentStage)) return false;
@@ -116,7 +114,8 @@ bool MainFormLogic::LoadStage() {
   for (int i = 0; i < kTileCount; ++i) {
     Cells[static_cast<std::size_t>(i)] = m_.StageRec.Cells[static_cast<std::size_t>(i)];
   }
-  PaintBoard();
+  unpainted_.set();
+  Repaint();
   host_.setText(Id(Control::Label1), (m_.IqMode ? u"IQ挑戦中：" : u"ステージ：") + Decimal(m_.CurrentStage));
   ClickCount = 0;
   host_.setText(Id(Control::Label2), u"0");
@@ -127,8 +126,7 @@ bool MainFormLogic::LoadStage() {
 
 void MainFormLogic::Command1_Click(int index) {
   if (!IsTile(index)) return;
-  Cells.Flip(index);
-  PaintBoard();
+  FlipCell(index);
   ClickCount = Sat16(ClickCount + 1);
   host_.setText(Id(Control::Label2), Decimal(ClickCount));
   if (!Cells.IsComplete()) return;
@@ -219,7 +217,7 @@ void MainFormLogic::ShowSolution() {
   const int moves = m_.StageRec.MinCount;
   for (int k = 0; k < moves; ++k) {
     const int j = m_.StageRec.Solution[static_cast<std::size_t>(k)];
-    Paint(Overlay(j), Picture::Purple);
+    host_.setPicture(Overlay(j), Picture::Purple);
     if (!m_.WaitSeconds(host_, 1.0f, stillOpen)) {
       m_.SolutionMode = false;
       return;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "Board.h"
 #include "FormLogic.h"
@@ -41,10 +40,12 @@ class MainFormLogic : public FormLogic {
   // Asks for a password and loads the stage it chose, if any.
   void Continue();
 
-  // Shows every blue or red cell on its tile button and overlay image; a cell
-  // of any other value (only a malformed stage file has one) leaves its tile
-  // as it is.
-  void PaintBoard();
+  // Flips tile i and its neighbours, and repaints them.
+  void FlipCell(int i);
+  // Shows each cell that changed since the last repaint, blue or red, on its
+  // tile button and overlay image; a cell of any other value (only a
+  // malformed stage file has one) leaves its tile as it is.
+  void Repaint();
 
  private:
   // Tile buttons for play, or the overlay images the replay shows instead.
@@ -56,15 +57,10 @@ class MainFormLogic : public FormLogic {
   // True while the game window opened by the latest Form_Load is still open.
   bool StillOpen(unsigned session) const;
 
-  // Gives a tile button or overlay image its picture unless it shows it
-  // already: a click repaints only the tiles it flipped.
-  void Paint(ControlId id, Picture picture);
-
   unsigned session_ = 0;
-  // What the tile buttons and overlay images of the open game window show;
-  // empty until painted.
-  std::array<std::optional<Picture>, kTileCount> shownTiles_{};
-  std::array<std::optional<Picture>, kTileCount> shownOverlays_{};
+  // The cells whose tiles do not show them yet: the ones a click flipped, or
+  // all of a stage just loaded. A click repaints only the tiles it flipped.
+  TileSet unpainted_;
 };
 
 }  // namespace zelmora

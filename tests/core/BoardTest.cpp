@@ -41,10 +41,15 @@ std::set<int> ListedNeighbours(int i) {
 TEST(Board, EachTileFlipsItselfAndItsOrthogonalNeighbours) {
   for (int i = 0; i < kTileCount; ++i) {
     Board b = AllBlue();
-    b.Flip(i);
+    const TileSet flipped = b.Flip(i);
     std::set<int> expected = ListedNeighbours(i);
     expected.insert(i);
     EXPECT_EQ(RedTiles(b), expected) << "tile " << i;
+    std::set<int> said;
+    for (int t = 0; t < kTileCount; ++t) {
+      if (flipped.test(static_cast<std::size_t>(t))) said.insert(t);
+    }
+    EXPECT_EQ(said, expected) << "the tiles tile " << i << " says it flipped";
     const int row = TileRow(i);
     const int col = TileColumn(i);
     const bool corner = (row == 0 || row == 4) && (col == 0 || col == 4);
@@ -68,6 +73,14 @@ TEST(Board, ClickingATileTwiceRestoresTheBoard) {
     b.Flip(i);
     b.Flip(i);
     EXPECT_EQ(b.Cells, start.Cells) << "tile " << i;
+  }
+}
+
+TEST(Board, ANumberThatIsNoTileFlipsNothing) {
+  for (int i : {-1, kTileCount, 32767}) {
+    Board b = AllBlue();
+    EXPECT_TRUE(b.Flip(i).none()) << i;
+    EXPECT_EQ(b.Cells, AllBlue().Cells) << i;
   }
 }
 

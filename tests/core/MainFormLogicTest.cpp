@@ -442,13 +442,13 @@ class MainFormLogicPaint : public ::testing::Test {
   MainFormLogic logic{module, host};
 };
 
-TEST_F(MainFormLogicPaint, FlipRepaintsEveryTileButtonAndOverlay) {
+TEST_F(MainFormLogicPaint, FlipCellRepaintsTheTileButtonsAndOverlaysItFlipped) {
   logic.Command1_Click(12);
   const std::set<int> red = {7, 11, 12, 13, 17};
   for (int i = 0; i < kTileCount; ++i) {
     const auto index = static_cast<std::int16_t>(i);
-    const Picture expected = red.count(i) ? Picture::Red : Picture::Blue;
     EXPECT_EQ(logic.Cells[static_cast<std::size_t>(i)], red.count(i) ? kRed : kBlue) << i;
+    const std::optional<Picture> expected = red.count(i) ? std::optional(Picture::Red) : std::nullopt;
     EXPECT_EQ(host.state({Window::MainForm, Control::Command1, index}).picture, expected) << i;
     EXPECT_EQ(host.state({Window::MainForm, Control::Image1, index}).picture, expected) << i;
   }
@@ -457,10 +457,11 @@ TEST_F(MainFormLogicPaint, FlipRepaintsEveryTileButtonAndOverlay) {
 TEST_F(MainFormLogicPaint, OddTileValueIsNeitherRedNorRepainted) {
   logic.Cells[7] = 5;
   EXPECT_TRUE(logic.Cells.IsComplete());
-  logic.PaintBoard();
+  logic.FlipCell(7);
+  EXPECT_EQ(logic.Cells[7], ~5);
   EXPECT_FALSE(host.state({Window::MainForm, Control::Command1, 7}).picture.has_value());
   EXPECT_FALSE(host.state({Window::MainForm, Control::Image1, 7}).picture.has_value());
-  EXPECT_EQ(host.state({Window::MainForm, Control::Command1, 6}).picture, Picture::Blue);
+  EXPECT_EQ(host.state({Window::MainForm, Control::Command1, 6}).picture, Picture::Red);
 }
 
 // The window already shows the rest of the board, so a click sends the
