@@ -3,11 +3,11 @@
 
 #include <QApplication>
 
-#include "Accessibility.h"
-#include "Fonts.h"
-#include "GameStyle.h"
-#include "PlatformChoice.h"
-#include "Pictures.h"
+#include "accessibility/Accessibility.h"
+#include "widgets/Fonts.h"
+#include "widgets/GameStyle.h"
+#include "desktop/PlatformChoice.h"
+#include "widgets/Pictures.h"
 
 // The pictures live in a static library; nothing would pull them into the
 // program without an explicit reference.

@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "FormBase.h"
-#include "FormFactory.h"
-#include "HelpWindow.h"
-#include "MessageBox.h"
-#include "Placement.h"
-#include "WindowManager.h"
+#include "widgets/FormBase.h"
+#include "widgets/FormFactory.h"
+#include "help/HelpWindow.h"
+#include "widgets/MessageBox.h"
+#include "desktop/Placement.h"
+#include "desktop/X11WindowManager.h"
 
 namespace zelmora::forms {
 namespace {

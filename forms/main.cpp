@@ -3,18 +3,18 @@
 
 #include "Application.h"
 #include "Game.h"
-#include "GameForms.h"
+#include "windows/GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
-#include "QtPlatform.h"
-#include "Signals.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/Signals.h"
 
 int main(int argc, char* argv[]) {
   zelmora::forms::PrepareApplication();
   QApplication app(argc, argv);
   zelmora::forms::SetUpApplication();
 
-  zelmora::forms::QtPlatform platform;
+  zelmora::forms::SingleInstance platform;
   zelmora::Module1 module;
   zelmora::forms::QtFormHost host;
   zelmora::Game game(module, host);

@@ -14,15 +14,15 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "Accessibility.h"
+#include "accessibility/Accessibility.h"
 #include "BuildSettings.h"
-#include "HelpWindow.h"
-#include "MessageBox.h"
-#include "Mnemonics.h"
-#include "PictureBox.h"
-#include "Pictures.h"
+#include "help/HelpWindow.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Mnemonics.h"
+#include "widgets/PictureBox.h"
+#include "widgets/Pictures.h"
 #include "TestSupport.h"
-#include "TileButton.h"
+#include "widgets/TileButton.h"
 
 namespace zelmora::forms::test {
 namespace {

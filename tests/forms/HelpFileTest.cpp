@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "HelpWindow.h"
+#include "help/HelpWindow.h"
 #include "TestSupport.h"
 
 namespace zelmora::forms::test {

@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "PictureBox.h"
+#include "widgets/PictureBox.h"
 #include "TestSupport.h"
-#include "TileButton.h"
+#include "widgets/TileButton.h"
 
 namespace zelmora::forms::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
-#include "HelpWindow.h"
-#include "PictureBox.h"
+#include "help/HelpWindow.h"
+#include "widgets/PictureBox.h"
 #include "TestSupport.h"
-#include "TileButton.h"
+#include "widgets/TileButton.h"
 
 namespace zelmora::forms::test {
 namespace {

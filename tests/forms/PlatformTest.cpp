@@ -39,7 +39,7 @@
 
 #include "BuildSettings.h"
 #include "ChildProcess.h"
-#include "Signals.h"
+#include "desktop/Signals.h"
 #include "TestSupport.h"
 #include "Watchdog.h"
 
@@ -50,12 +50,12 @@ TEST(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
   QTemporaryDir dir;
   const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
   {
-    QtPlatform first(lock, dir.path());
-    QtPlatform second(lock, dir.path());
+    SingleInstance first(lock, dir.path());
+    SingleInstance second(lock, dir.path());
     EXPECT_FALSE(first.AnotherInstanceRunning());
     EXPECT_TRUE(second.AnotherInstanceRunning());
   }
-  QtPlatform later(lock, dir.path());
+  SingleInstance later(lock, dir.path());
   EXPECT_FALSE(later.AnotherInstanceRunning()) << "the lock is released when the first copy ends";
 }
 
@@ -226,7 +226,7 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
     ASSERT_TRUE(QDir().mkdir(dir.path()));
     const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
     const std::shared_ptr<void> scene = c.scene(dir, lock);
-    QtPlatform next(lock, top.path());
+    SingleInstance next(lock, top.path());
     bool refused = !c.refused;
     const auto release = [&] { zelmora::testing::OpenBothEnds(QFile::encodeName(lock).toStdString()); };
     EXPECT_TRUE(zelmora::testing::FinishesInTime([&] { refused = next.AnotherInstanceRunning(); }, release))
@@ -241,7 +241,7 @@ TEST(SingleInstance, OnlyARunningCopyOfTheSameUserStopsAStart) {
 TEST(SingleInstance, ASecondStartEndsSilentlyWithoutAWindow) {
   Session running;
   ASSERT_TRUE(running.start());
-  QtPlatform second(QDir(running.folder()).filePath(QStringLiteral("zelmora.lock")), running.folder());
+  SingleInstance second(QDir(running.folder()).filePath(QStringLiteral("zelmora.lock")), running.folder());
   Module1 module;
   QtFormHost host;
   Game game(module, host);
@@ -395,18 +395,18 @@ TEST(SingleInstance, TheLockIsAlwaysInAFolderOfTheUsersOwn) {
     const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
     const ScopedEnv runtime("XDG_RUNTIME_DIR", c.scene(tmp));
     StderrCapture note;
-    const QString lock = QtPlatform::DefaultLockPath();
+    const QString lock = SingleInstance::DefaultLockPath();
     if (c.folder.isEmpty()) {
       EXPECT_EQ(lock, QString()) << "no lock rather than one others can reach";
-      QtPlatform unguarded(lock, top.path());
+      SingleInstance unguarded(lock, top.path());
       EXPECT_FALSE(unguarded.AnotherInstanceRunning());
       EXPECT_TRUE(note.text().contains(kUnguarded)) << "and it says so";
       continue;
     }
     {
       // The guard works there.
-      QtPlatform first(lock, top.path());
-      QtPlatform second(lock, top.path());
+      SingleInstance first(lock, top.path());
+      SingleInstance second(lock, top.path());
       EXPECT_FALSE(first.AnotherInstanceRunning());
       EXPECT_TRUE(second.AnotherInstanceRunning());
       EXPECT_FALSE(note.text().contains(kUnguarded));
@@ -436,11 +436,11 @@ TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
   const std::shared_ptr<void> unmount(nullptr, [xdg](void*) { umount(xdg.constData()); });
   const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
   const ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
-  const QString lock = QtPlatform::DefaultLockPath();
+  const QString lock = SingleInstance::DefaultLockPath();
   EXPECT_EQ(lock, QDir(tmp.filePath(QStringLiteral("zelmora-%1").arg(geteuid()))).filePath(
                       QStringLiteral("org.zelmora.Zelmora.lock")));
-  QtPlatform first(lock, top.path());
-  QtPlatform second(lock, top.path());
+  SingleInstance first(lock, top.path());
+  SingleInstance second(lock, top.path());
   EXPECT_FALSE(first.AnotherInstanceRunning());
   EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
 }
@@ -448,7 +448,7 @@ TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
 TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
   QTemporaryDir dir;
   const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  QtPlatform running(lock, dir.path());
+  SingleInstance running(lock, dir.path());
   std::vector<ForwardRequest> asked;
   running.onComeForward([&asked](const ForwardRequest& request) { asked.push_back(request); });
   ASSERT_FALSE(running.AnotherInstanceRunning());
@@ -457,7 +457,7 @@ TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
 
   qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
   qputenv("XDG_ACTIVATION_TOKEN", "token with spaces is dropped");
-  QtPlatform second(lock, dir.path());
+  SingleInstance second(lock, dir.path());
   EXPECT_TRUE(second.AnotherInstanceRunning());
   qunsetenv("DESKTOP_STARTUP_ID");
   qunsetenv("XDG_ACTIVATION_TOKEN");
@@ -473,13 +473,13 @@ TEST(SecondStart, UsesNoChannelInAFolderOthersMayEnter) {
                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                     QFileDevice::ExeOther));
   const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  QtPlatform running(lock, dir.path());
+  SingleInstance running(lock, dir.path());
   bool asked = false;
   running.onComeForward([&asked](const ForwardRequest&) { asked = true; });
   ASSERT_FALSE(running.AnotherInstanceRunning());
   QCoreApplication::processEvents();
   EXPECT_FALSE(QFileInfo::exists(running.forwardSocketPath())) << "no socket where others could reach it";
-  QtPlatform second(lock, dir.path());
+  SingleInstance second(lock, dir.path());
   EXPECT_TRUE(second.AnotherInstanceRunning()) << "the lock alone still refuses the second start";
   QCoreApplication::processEvents();
   EXPECT_FALSE(asked);
@@ -488,13 +488,13 @@ TEST(SecondStart, UsesNoChannelInAFolderOthersMayEnter) {
 TEST(SecondStart, ASocketSomeoneElsePutInItsPlaceIsNotAsked) {
   QTemporaryDir dir;
   const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  QtPlatform running(lock, dir.path());
+  SingleInstance running(lock, dir.path());
   ASSERT_FALSE(running.AnotherInstanceRunning());
   // A plain file where the socket would be: nothing is written to it.
   QFile impostor(running.forwardSocketPath());
   ASSERT_TRUE(impostor.open(QIODevice::WriteOnly));
   impostor.close();
-  QtPlatform second(lock, dir.path());
+  SingleInstance second(lock, dir.path());
   EXPECT_TRUE(second.AnotherInstanceRunning());
   EXPECT_EQ(QFileInfo(running.forwardSocketPath()).size(), 0);
 }
@@ -507,7 +507,7 @@ class BroughtForward : public WindowsTest {
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    QtPlatform second(QDir(s.folder()).filePath(QStringLiteral("zelmora.lock")), s.folder());
+    SingleInstance second(QDir(s.folder()).filePath(QStringLiteral("zelmora.lock")), s.folder());
     Module1 module;
     QtFormHost host;
     Game game(module, host);
@@ -658,7 +658,7 @@ bool HungUp(int fd) {
 
 TEST(SecondStart, AConnectionThatSendsNothingIsClosedAtItsDeadline) {
   Runtime runtime;
-  QtPlatform running(runtime.lock(), runtime.path());
+  SingleInstance running(runtime.lock(), runtime.path());
   running.forwardChannel().setPeerDeadline(std::chrono::milliseconds(50));
   ASSERT_FALSE(running.AnotherInstanceRunning());
   ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }));
@@ -674,7 +674,7 @@ TEST(SecondStart, AConnectionThatSendsNothingIsClosedAtItsDeadline) {
 
 TEST(SecondStart, IsAnsweredWhileIdleConnectionsHoldEveryPlace) {
   Runtime runtime;
-  QtPlatform running(runtime.lock(), runtime.path());
+  SingleInstance running(runtime.lock(), runtime.path());
   running.forwardChannel().setPeerDeadline(std::chrono::hours(1));
   int asked = 0;
   running.onComeForward([&asked](const ForwardRequest&) { ++asked; });
@@ -879,7 +879,7 @@ TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
       // The usual codes: 0 for a quit, 1 for a stage file that cannot be read.
       EXPECT_EQ(game.exitCode(), dialog ? 1 : 0);
       EXPECT_FALSE(QFileInfo::exists(runtime.socket()));
-      QtPlatform next(runtime.lock(), runtime.path());
+      SingleInstance next(runtime.lock(), runtime.path());
       EXPECT_FALSE(next.AnotherInstanceRunning()) << "the lock was released";
     }
   }
@@ -955,8 +955,8 @@ TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
     const QString outside = QDir(top.path()).filePath(QStringLiteral("outside"));
     c.scene(dir, lock, outside);
     const bool existed = QFileInfo::exists(outside);
-    QtPlatform first(lock, top.path());
-    QtPlatform second(lock, top.path());
+    SingleInstance first(lock, top.path());
+    SingleInstance second(lock, top.path());
     bool refused = true;
     const auto release = [&] { zelmora::testing::OpenBothEnds(QFile::encodeName(lock).toStdString()); };
     EXPECT_TRUE(zelmora::testing::FinishesInTime([&] { refused = first.AnotherInstanceRunning(); }, release));
@@ -976,9 +976,9 @@ TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
-  QtPlatform platform;
+  SingleInstance platform;
   EXPECT_EQ(QString::fromStdString(platform.ProgramFolder()), QCoreApplication::applicationDirPath());
-  EXPECT_TRUE(QtPlatform::DefaultLockPath().endsWith(QStringLiteral("/org.zelmora.Zelmora.lock")));
+  EXPECT_TRUE(SingleInstance::DefaultLockPath().endsWith(QStringLiteral("/org.zelmora.Zelmora.lock")));
 }
 
 }  // namespace

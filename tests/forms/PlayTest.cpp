@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "TileButton.h"
+#include "widgets/TileButton.h"
 
 namespace zelmora::forms::test {
 namespace {

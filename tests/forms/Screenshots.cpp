@@ -15,7 +15,7 @@
 #include <QtTest/QTest>
 
 #include "Application.h"
-#include "HelpWindow.h"
+#include "help/HelpWindow.h"
 #include "TestSupport.h"
 
 using namespace zelmora;

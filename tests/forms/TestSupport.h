@@ -17,14 +17,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "DialogForm.h"
-#include "FormBase.h"
-#include "MenuForm.h"
+#include "widgets/DialogForm.h"
+#include "widgets/FormBase.h"
+#include "widgets/MenuForm.h"
 #include "Game.h"
-#include "GameForms.h"
+#include "windows/GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
-#include "QtPlatform.h"
+#include "desktop/SingleInstance.h"
 
 #include <ostream>
 
@@ -57,7 +57,7 @@ class Session {
   QTemporaryDir dir_;
 
  public:
-  QtPlatform platform;
+  SingleInstance platform;
   Module1 module;
   QtFormHost host;
   Game game;

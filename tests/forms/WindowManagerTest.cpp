@@ -27,7 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopTest.h"
-#include "HelpWindow.h"
+#include "help/HelpWindow.h"
 #include "TestSupport.h"
 #include "XKeys.h"
 

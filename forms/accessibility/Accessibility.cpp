@@ -1,0 +1,434 @@
+// Qt tells a screen reader of every child widget of every window it has
+// made, shown or not, in the order the widgets were created: the game window
+// would read its 25 hidden replay pictures, its three picture holders below
+// the client area and its tiles column by column, and a closed window would
+// stay in the list. The interfaces here list what shows, as the eye reads it.
+#include "accessibility/Accessibility.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QFrame>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+
+#include "widgets/ClientArea.h"
+#include "widgets/DialogForm.h"
+#include "help/HelpWindow.h"
+#include "widgets/MenuForm.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Mnemonics.h"
+#include "widgets/PictureBox.h"
+#include "accessibility/BoardTable.h"
+
+namespace zelmora::forms {
+namespace {
+
+// Where the text engine's document starts and ends a frame, such as a table.
+constexpr char16_t kFrameStart = u'\xFDD0';
+constexpr char16_t kFrameEnd = u'\xFDD1';
+
+// Pictures with no name, and controls the client area cuts off, are not
+// there for a reader.
+bool Decoration(const QWidget& widget) {
+  if (qobject_cast<const PictureBox*>(&widget) && widget.accessibleName().isEmpty()) return true;
+  const QWidget* parent = widget.isWindow() ? nullptr : widget.parentWidget();
+  return parent && !parent->rect().intersects(widget.geometry());
+}
+
+// The children of `container` a player can see, in reading order: top to
+// bottom, and left to right along a row. The tiles and pictures of a board
+// are one child, the board, in the place they take together.
+QList<QAccessibleInterface*> ShownChildren(const QWidget& container) {
+  struct Entry {
+    QRect place;
+    QObject* object;
+  };
+  std::vector<Entry> entries;
+  auto* board = container.findChild<BoardTable*>(QString(), Qt::FindDirectChildrenOnly);
+  QRect boardPlace;
+  for (QObject* object : container.children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (!child || child->isWindow() || child->isHidden() || qobject_cast<QMenu*>(child) ||
+        qobject_cast<QFocusFrame*>(child) || Decoration(*child)) {
+      continue;
+    }
+    if (board && board->holds(child)) {
+      boardPlace |= child->geometry();
+      continue;
+    }
+    entries.push_back({child->geometry(), child});
+  }
+  if (board && !boardPlace.isNull()) entries.push_back({boardPlace, board});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.place.top() != b.place.top()) return a.place.top() < b.place.top();
+    return a.place.left() < b.place.left();
+  });
+  QList<QAccessibleInterface*> children;
+  for (const Entry& entry : entries) {
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry.object)) children.append(iface);
+  }
+  return children;
+}
+
+// A window, or an area of one, that lists only what shows.
+class ContainerAccessible : public QAccessibleWidget {
+ public:
+  ContainerAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+  int childCount() const override { return static_cast<int>(ShownChildren(*widget()).size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> children = ShownChildren(*widget());
+    return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(ShownChildren(*widget()).indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+
+  QString text(QAccessible::Text t) const override {
+    // An alert's message is its description, which a reader says with the
+    // title when the box appears.
+    if (t == QAccessible::Description && role() == QAccessible::AlertMessage) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget()); box && widget()->accessibleDescription().isEmpty()) {
+        return box->text();
+      }
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
+// The page of the help window: a document a reader reads by character,
+// word, line or paragraph. The window itself is the frame around it.
+class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  PageAccessible(QWidget* viewport, HelpWindow* help)
+      : QAccessibleWidget(viewport, QAccessible::Document), help_(help) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(help_.data()); }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!help_) return {};
+    if (t == QAccessible::Name) return help_->documentTitle();
+    if (t == QAccessible::Value) return help_->toPlainText();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    state.focusable = true;
+    state.focused = help_ && help_->hasFocus();
+    return state;
+  }
+
+  // The text as the page reads, in plain characters: a paragraph, line or
+  // table ends in a new line, a fixed space is a space.
+  QString text(int startOffset, int endOffset) const override {
+    QTextCursor cursor = span(startOffset, endOffset);
+    return cursor.selectedText()
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar(kFrameStart), QLatin1Char('\n'))
+        .replace(QChar(kFrameEnd), QLatin1Char('\n'))
+        .replace(QChar::Nbsp, QLatin1Char(' '));
+  }
+  int characterCount() const override { return help_ ? help_->document()->characterCount() - 1 : 0; }
+
+  int selectionCount() const override { return help_ && help_->textCursor().hasSelection() ? 1 : 0; }
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !selectionCount()) return;
+    *startOffset = help_->textCursor().selectionStart();
+    *endOffset = help_->textCursor().selectionEnd();
+  }
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int) override {
+    if (!help_) return;
+    QTextCursor cursor = help_->textCursor();
+    cursor.clearSelection();
+    help_->setTextCursor(cursor);
+  }
+  void setSelection(int, int startOffset, int endOffset) override {
+    if (help_) help_->setTextCursor(span(startOffset, endOffset));
+  }
+  int cursorPosition() const override { return help_ ? help_->textCursor().position() : 0; }
+  void setCursorPosition(int position) override {
+    if (help_) help_->setTextCursor(span(position, position));
+  }
+
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                       int* endOffset) const override {
+    if (!help_ || type == QAccessible::NoBoundary) {
+      *startOffset = 0;
+      *endOffset = characterCount();
+      return text(*startOffset, *endOffset);
+    }
+    const QPair<int, int> bounds = QAccessible::qAccessibleTextBoundaryHelper(span(offset, offset), type);
+    *startOffset = bounds.first;
+    *endOffset = bounds.second;
+    return text(bounds.first, bounds.second);
+  }
+
+  QRect characterRect(int offset) const override {
+    if (!help_) return {};
+    QRect place = help_->cursorRect(span(offset, offset));
+    place.setWidth(std::max(1, help_->fontMetrics().averageCharWidth()));
+    return {help_->viewport()->mapToGlobal(place.topLeft()), place.size()};
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return help_ ? help_->cursorForPosition(help_->viewport()->mapFromGlobal(point)).position() : -1;
+  }
+  void scrollToSubstring(int startIndex, int) override {
+    if (!help_) return;
+    help_->setTextCursor(span(startIndex, startIndex));
+    help_->ensureCursorVisible();
+  }
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = std::max(offset, characterCount());
+    return {};
+  }
+
+ private:
+  QTextCursor span(int startOffset, int endOffset) const {
+    QTextCursor cursor(help_->document());
+    const int last = characterCount();
+    cursor.setPosition(std::clamp(startOffset, 0, last));
+    cursor.setPosition(std::clamp(endOffset, 0, last), QTextCursor::KeepAnchor);
+    return cursor;
+  }
+
+  QPointer<HelpWindow> help_;
+};
+
+// The help window's page, when `widget` is it.
+HelpWindow* HelpOfPage(const QWidget* widget) {
+  auto* help = widget ? qobject_cast<HelpWindow*>(widget->parentWidget()) : nullptr;
+  return help && help->viewport() == widget ? help : nullptr;
+}
+
+// A menu item, named as a reader says it: "終了", not "終了(X)", with the
+// mnemonic told as its key.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  MenuItemAccessible(QAction* action, QWidget* owner) : action_(action), owner_(owner) {}
+
+  bool isValid() const override { return action_ && owner_; }
+  QObject* object() const override { return action_; }
+  QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+  int childCount() const override { return submenu() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && submenu() ? QAccessible::queryAccessibleInterface(submenu()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && submenu() && child->object() == submenu() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!action_) return {};
+    if (t == QAccessible::Name) return PlainName(action_->text());
+    if (t == QAccessible::Accelerator) return key();
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    QRect place;
+    if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) place = bar->actionGeometry(action_);
+    if (auto* menu = qobject_cast<QMenu*>(owner_.data())) place = menu->actionGeometry(action_);
+    return place.isNull() ? place : QRect(owner_->mapToGlobal(place.topLeft()), place.size());
+  }
+
+  QAccessible::Role role() const override {
+    return action_ && action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) return state;
+    state.focusable = !action_->isSeparator();
+    state.disabled = !action_->isEnabled();
+    state.invisible = !action_->isVisible() || !owner_->isVisible();
+    state.checkable = action_->isCheckable();
+    state.checked = action_->isChecked();
+    state.hasPopup = submenu() != nullptr;
+    QAction* active = nullptr;
+    if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) active = bar->activeAction();
+    if (auto* menu = qobject_cast<QMenu*>(owner_.data())) active = menu->activeAction();
+    state.focused = active == action_;
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    if (!isValid() || !action_->isEnabled() || action_->isSeparator()) return {};
+    return {submenu() ? showMenuAction() : pressAction()};
+  }
+  void doAction(const QString& name) override {
+    if (!isValid() || !action_->isEnabled()) return;
+    if (name == pressAction()) {
+      // Chosen on the next turn of the event loop: the reader has its answer
+      // before the dialog the item opens runs.
+      QMetaObject::invokeMethod(action_.data(), &QAction::trigger, Qt::QueuedConnection);
+    } else if (name == showMenuAction()) {
+      if (auto* bar = qobject_cast<QMenuBar*>(owner_.data())) bar->setActiveAction(action_);
+      if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override {
+    const QString binding = key();
+    return binding.isEmpty() ? QStringList() : QStringList{binding};
+  }
+
+ private:
+  QMenu* submenu() const { return action_ ? action_->menu<QMenu*>() : nullptr; }
+  QString key() const {
+    const QKeySequence shortcut = action_->shortcut();
+    // A full-width mnemonic answers to the ASCII key the keyboard types.
+    QKeySequence key = shortcut.isEmpty() ? AsciiMnemonic(action_->text()) : shortcut;
+    if (key.isEmpty()) key = QKeySequence::mnemonic(action_->text());
+    return key.toString(QKeySequence::NativeText);
+  }
+
+  QPointer<QAction> action_;
+  QPointer<QWidget> owner_;
+};
+
+// The menu or menu bar an action is an item of.
+QWidget* MenuOf(QAction* action) {
+  for (QObject* object : action->associatedObjects()) {
+    if (qobject_cast<QMenu*>(object) || qobject_cast<QMenuBar*>(object)) return static_cast<QWidget*>(object);
+  }
+  return nullptr;
+}
+
+// The application lists the windows that show; a window closed or hidden is
+// not there for a reader to find. (Qt 6 makes no desktop windows, and 6.11
+// deprecates their type, so there is none to leave out.)
+class GameApplication : public QAccessibleApplication {
+ public:
+  int childCount() const override { return static_cast<int>(windows().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAccessibleInterface*> shown = windows();
+    return index >= 0 && index < shown.size() ? shown.at(index) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return static_cast<int>(windows().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+
+ private:
+  static QList<QAccessibleInterface*> windows() {
+    QList<QAccessibleInterface*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      const Qt::WindowType type = window->type();
+      if (!window->isVisible() || type == Qt::Popup || type == Qt::ToolTip) continue;
+      if (QAccessibleInterface* root = window->accessibleRoot()) shown.append(root);
+    }
+    return shown;
+  }
+};
+
+QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
+  if (object == qApp) return new GameApplication;
+  if (QAccessibleInterface* board = BoardInterface(object)) return board;
+  if (auto* action = qobject_cast<QAction*>(object)) {
+    QWidget* menu = MenuOf(action);
+    return menu ? new MenuItemAccessible(action, menu) : nullptr;
+  }
+  if (!object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
+  if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
+  if (qobject_cast<MessageBox*>(object)) return new ContainerAccessible(widget, QAccessible::AlertMessage);
+  if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
+  if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
+  if (qobject_cast<ClientArea*>(object)) return new ContainerAccessible(widget, QAccessible::Client);
+  // A plain frame groups controls and may hold decoration.
+  if (className == QLatin1String("QFrame")) return new ContainerAccessible(widget, QAccessible::Grouping);
+  return nullptr;
+}
+
+// Qt hands every change to the platform's bridge; the game's own handler
+// passes on only those a reader is told of.
+void TellReader(QAccessibleEvent* event) {
+  if (!ReaderHears(*event)) return;
+  QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+  QPlatformAccessibility* bridge = platform ? platform->accessibility() : nullptr;
+  if (!bridge) return;
+  // The help window has the keyboard focus for its page, which is what the
+  // reader reads from there.
+  if (auto* help = qobject_cast<HelpWindow*>(event->object()); help && event->type() == QAccessible::Focus) {
+    QAccessibleEvent page(help->viewport(), QAccessible::Focus);
+    bridge->notifyAccessibilityUpdate(&page);
+    return;
+  }
+  bridge->notifyAccessibilityUpdate(event);
+}
+
+}  // namespace
+
+void InstallAccessibility() {
+  QAccessible::installFactory(GameInterface);
+  QAccessible::installUpdateHandler(TellReader);
+}
+
+bool ReaderHears(const QAccessibleEvent& event) {
+  const QObject* object = event.object();
+  const bool widget = object && object->isWidgetType();
+  if (widget && Decoration(*static_cast<const QWidget*>(object))) return false;
+  switch (event.type()) {
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::LocationChanged:
+    case QAccessible::ObjectReorder:
+      break;
+    default:
+      return true;
+  }
+  if (auto* action = qobject_cast<const QAction*>(object)) {
+    const QWidget* menu = MenuOf(const_cast<QAction*>(action));
+    return menu && menu->isVisible();
+  }
+  return !widget || static_cast<const QWidget*>(object)->isVisible();
+}
+
+}  // namespace zelmora::forms

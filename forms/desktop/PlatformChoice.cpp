@@ -1,0 +1,55 @@
+// One look at the compositor's globals: a connection and a round trip of its
+// registry, well under a millisecond.
+#include "desktop/PlatformChoice.h"
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace zelmora::forms {
+namespace {
+
+struct Offers {
+  bool decorations = false;
+  bool dialogs = false;
+};
+
+void Global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+  auto* offers = static_cast<Offers*>(data);
+  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) offers->decorations = true;
+  if (std::strcmp(interface, "xdg_wm_dialog_v1") == 0) offers->dialogs = true;
+}
+
+void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+
+constexpr wl_registry_listener kListener = {Global, GlobalRemoved};
+
+}  // namespace
+
+bool CompositorFramesWindows(const char* display) {
+  wl_display* connection = wl_display_connect(display);
+  if (!connection) return false;
+  Offers offers;
+  wl_registry* registry = wl_display_get_registry(connection);
+  wl_registry_add_listener(registry, &kListener, &offers);
+  const bool answered = wl_display_roundtrip(connection) >= 0;
+  wl_registry_destroy(registry);
+  wl_display_disconnect(connection);
+  return answered && (offers.decorations || offers.dialogs);
+}
+
+void ChoosePlatform() {
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  // Qt itself runs on Wayland only where a compositor is named.
+  if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") return;
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+  if (CompositorFramesWindows()) return;
+  // Should the X server not answer after all, Qt falls back to Wayland.
+  qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+}  // namespace zelmora::forms

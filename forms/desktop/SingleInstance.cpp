@@ -1,0 +1,162 @@
+// Single instance through the kernel's lock (flock) on a file that is never
+// removed or made anew, in a folder that only this user can enter: whichever
+// start locks it first is the game, however many start at the same moment,
+// and the lock goes with the process however it ends. Only a running copy of
+// the game stops a start; any other trouble with the lock lets the game play
+// unguarded rather than refuse to start, and says so on stderr.
+#include "desktop/SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace zelmora::forms {
+namespace {
+
+// Named after the app id: a bare "zelmora.lock" is also the lock file of a
+// Wayland socket that someone named "zelmora" in the same folder.
+const QString kLockName = QStringLiteral("org.zelmora.Zelmora.lock");
+
+void Unguarded(const QString& why) {
+  std::fprintf(stderr, "zelmora: %s; this copy runs without the single-instance guard\n", why.toLocal8Bit().constData());
+}
+
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Removes whatever is in the lock's place and is not a regular file (a
+// symlink, a FIFO, a socket, a device, an empty folder) without following
+// it. Starts that do this at the same moment take turns on the folder's own
+// lock, so that none removes the lock file another has just made.
+bool ClearLockPlace(const QByteArray& name, const QString& folder) {
+  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  bool turn = false;
+  for (int attempt = 0; attempt < 1000 && !(turn = ::flock(dir, LOCK_EX | LOCK_NB) == 0); ++attempt) {
+    const timespec pause{0, 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  bool cleared = false;
+  if (turn) {
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) != 0) {
+      cleared = errno == ENOENT;
+    } else if (S_ISREG(seen.st_mode)) {
+      cleared = true;  // another start has put the lock file in place
+    } else {
+      cleared = (S_ISDIR(seen.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0;
+    }
+    ::flock(dir, LOCK_UN);
+  }
+  ::close(dir);
+  return cleared;
+}
+
+}  // namespace
+
+QString SingleInstance::DefaultLockPath() {
+  // Qt hands out a runtime folder only if it belongs to this user and is
+  // closed to others, falling back to a per-user folder under /tmp itself;
+  // one that cannot be written to is no use for a lock.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (PrivateFolder(runtime) && ::access(QFile::encodeName(runtime).constData(), W_OK | X_OK) == 0) {
+    return QDir(runtime).filePath(kLockName);
+  }
+  // Otherwise a folder of this user's own, named by user id: a lock shared
+  // by all users would let one user's stale lock block everyone else. Its
+  // owner and rights are checked once it is there, whoever made it.
+  const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zelmora-%1").arg(::geteuid()));
+  const QByteArray name = QFile::encodeName(own);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+    Unguarded(QStringLiteral("no folder %1 for the lock (%2)").arg(own, Reason(errno)));
+    return {};
+  }
+  if (!PrivateFolder(own)) {
+    Unguarded(QStringLiteral("%1 belongs to another user or is open to others").arg(own));
+    return {};
+  }
+  return QDir(own).filePath(kLockName);
+}
+
+SingleInstance::HeldLock::~HeldLock() {
+  if (fd >= 0) ::close(fd);
+}
+
+SingleInstance::SingleInstance() : SingleInstance(DefaultLockPath(), QString()) {}
+
+SingleInstance::SingleInstance(const QString& lockPath, const QString& programFolder)
+    : lockPath_(lockPath),
+      programFolder_(programFolder),
+      forward_(lockPath.isEmpty() ? QString() : QFileInfo(lockPath).absolutePath()) {}
+
+bool SingleInstance::AnotherInstanceRunning() {
+  if (LockHeldElsewhere()) {
+    // This start ends without a window or a message; the running game comes forward.
+    forward_.ask();
+    return true;
+  }
+  if (lock_.fd >= 0) forward_.serve();
+  return false;
+}
+
+bool SingleInstance::LockHeldElsewhere() {
+  if (lockPath_.isEmpty() || lock_.fd >= 0) return false;
+  const QByteArray name = QFile::encodeName(lockPath_);
+  const QString folder = QFileInfo(lockPath_).absolutePath();
+  // Only a regular file is ever opened: a FIFO would hang the start, a
+  // symlink lead anywhere. Anything else is taken out of the way, but only
+  // in a folder of this user's own.
+  struct stat seen {};
+  if (::lstat(name.constData(), &seen) == 0 && !S_ISREG(seen.st_mode) &&
+      (!PrivateFolder(folder) || !ClearLockPlace(name, folder))) {
+    Unguarded(QStringLiteral("%1 is not a file and cannot be replaced").arg(lockPath_));
+    return false;
+  }
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Unguarded(QStringLiteral("cannot open the lock %1 (%2)").arg(lockPath_, Reason(errno)));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    ::close(fd);
+    Unguarded(QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_));
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return true;
+    Unguarded(QStringLiteral("cannot lock %1 (%2)").arg(lockPath_, Reason(error)));
+    return false;
+  }
+  lock_.fd = fd;
+  // For people looking: which process holds it, in the layout of QLockFile.
+  const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, holder.constData(), static_cast<std::size_t>(holder.size()), 0) != holder.size()) {
+    // The lock holds all the same; only the note is missing.
+  }
+  return false;
+}
+
+std::string SingleInstance::ProgramFolder() {
+  const QString folder = programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
+  return folder.toStdString();
+}
+
+}  // namespace zelmora::forms

@@ -1,0 +1,64 @@
+// What start-up asks of the operating system: a single-instance lock, the
+// channel beside it through which a second start brings the running game
+// forward, and the folder of the program's own executable.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QString>
+
+#include "desktop/ForwardChannel.h"
+#include "Platform.h"
+
+namespace zelmora::forms {
+
+class SingleInstance final : public Platform {
+ public:
+  // The lock "org.zelmora.Zelmora.lock" in the user's runtime folder, the
+  // folder of the running executable.
+  SingleInstance();
+  // Another lock file and program folder, for tests. An empty lock path
+  // means no lock at all.
+  SingleInstance(const QString& lockPath, const QString& programFolder);
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // The lock in a folder of this user's own, never one that other users
+  // share; empty when there is no such folder.
+  static QString DefaultLockPath();
+
+  // True only while a running copy of the game holds the lock; that one is
+  // then asked to come forward. Otherwise the lock is taken if it can be (a
+  // lock left behind by a crashed run is taken over) and held as long as this
+  // object lives; when it cannot be, stderr says why this copy runs
+  // unguarded.
+  bool AnotherInstanceRunning() override;
+  std::string ProgramFolder() override;
+
+  // What the running game does when a second start asks it to come forward.
+  void onComeForward(std::function<void(const ForwardRequest&)> handler) { forward_.onRequest(std::move(handler)); }
+  QString forwardSocketPath() const { return forward_.socketPath(); }
+  ForwardChannel& forwardChannel() { return forward_; }
+
+ private:
+  bool LockHeldElsewhere();
+
+  // The open lock file while this copy holds the lock. Declared before the
+  // channel so that the lock is released only after the socket is gone: a
+  // game started in between must not lose its new socket to this one.
+  struct HeldLock {
+    int fd = -1;
+    HeldLock() = default;
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock();
+  };
+
+  QString lockPath_;
+  HeldLock lock_;
+  QString programFolder_;
+  ForwardChannel forward_;
+};
+
+}  // namespace zelmora::forms

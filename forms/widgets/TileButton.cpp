@@ -1,0 +1,92 @@
+// Drawing and keyboard handling of a board tile.
+#include "widgets/TileButton.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "Board.h"
+#include "widgets/Pictures.h"
+
+namespace zelmora::forms {
+
+QString TileDescription(int index, Picture picture) {
+  const char16_t* colour = u"青";
+  if (picture == Picture::Red) colour = u"赤";
+  if (picture == Picture::Purple) colour = u"紫";
+  return QStringLiteral("%1行目 %2列目 %3")
+      .arg(TileRow(index) + 1)
+      .arg(TileColumn(index) + 1)
+      .arg(QString::fromUtf16(colour));
+}
+
+TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
+  setFocusPolicy(Qt::StrongFocus);
+  describe();
+}
+
+void TileButton::setPicture(Picture picture) {
+  if (picture == picture_) return;
+  picture_ = picture;
+  describe();
+  update();
+}
+
+QSize TileButton::sizeHint() const { return {33, 33}; }
+
+void TileButton::describe() { setAccessibleName(TileDescription(index_, picture_)); }
+
+void TileButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect r = rect();
+  const bool down = isDown();
+  // The picture fills the button; a pressed tile shifts it by a pixel.
+  DrawPicture(painter, down ? r.translated(1, 1) : r, PictureName(picture_), devicePixelRatioF());
+  // The pictures are solid squares: the button's own raised edge is what
+  // shows the player where one tile ends and the next begins. Edges are
+  // filled one-pixel rectangles, which stay whole pixels at any scale.
+  const int w = r.width();
+  const int h = r.height();
+  const QColor shadow(0x80, 0x80, 0x80);
+  if (down) {
+    DrawOutline(painter, r, Qt::black);
+    painter.fillRect(1, 1, w - 2, 1, shadow);
+    painter.fillRect(1, 1, 1, h - 2, shadow);
+  } else {
+    painter.fillRect(0, 0, w - 1, 1, Qt::white);
+    painter.fillRect(0, 0, 1, h - 1, Qt::white);
+    painter.fillRect(0, h - 1, w, 1, Qt::black);
+    painter.fillRect(w - 1, 0, 1, h, Qt::black);
+    painter.fillRect(1, h - 2, w - 2, 1, shadow);
+    painter.fillRect(w - 2, 1, 1, h - 2, shadow);
+  }
+  if (hasFocus()) {
+    // Black inside white reads on every tile colour.
+    DrawOutline(painter, r.adjusted(3, 3, -3, -3), Qt::white);
+    DrawOutline(painter, r.adjusted(4, 4, -4, -4), Qt::black);
+  }
+}
+
+void TileButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      emit moveRequested(-1, 0);
+      return;
+    case Qt::Key_Down:
+      emit moveRequested(1, 0);
+      return;
+    case Qt::Key_Left:
+      emit moveRequested(0, -1);
+      return;
+    case Qt::Key_Right:
+      emit moveRequested(0, 1);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) click();
+      return;
+    default:
+      QAbstractButton::keyPressEvent(event);
+  }
+}
+
+}  // namespace zelmora::forms
