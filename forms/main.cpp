@@ -3,18 +3,34 @@
 
 #include "Application.h"
 #include "Game.h"
-#include "windows/GameForms.h"
 #include "Module1.h"
 #include "QtFormHost.h"
-#include "desktop/SingleInstance.h"
 #include "desktop/Signals.h"
+#include "desktop/SingleInstance.h"
+#include "windows/GameForms.h"
+
+namespace {
+
+// The channel closes while the QApplication still runs, after everything
+// else of the game has gone; the lock goes last.
+struct ClosedChannelAtEnd {
+  zelmora::forms::SingleInstance& platform;
+  ~ClosedChannelAtEnd() { platform.closeChannel(); }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  // A second start only asks the running game to come forward, so it asks
+  // before any of Qt's GUI starts, and ends.
+  zelmora::forms::SingleInstance platform;
+  if (platform.Claim()) return 0;
+
   zelmora::forms::PrepareApplication();
   QApplication app(argc, argv);
+  const ClosedChannelAtEnd closing{platform};
   zelmora::forms::SetUpApplication();
 
-  zelmora::forms::SingleInstance platform;
   zelmora::Module1 module;
   zelmora::forms::QtFormHost host;
   zelmora::Game game(module, host);

@@ -64,11 +64,14 @@ bool PrivateFolder(const QString& folder) {
 ForwardChannel::ForwardChannel(const QString& folder)
     : folder_(folder), path_(QDir(folder).filePath(QString::fromLatin1(kSocketName))) {}
 
-ForwardChannel::~ForwardChannel() {
+ForwardChannel::~ForwardChannel() { close(); }
+
+void ForwardChannel::close() {
   while (!peers_.empty()) drop(peers_.begin()->first);
   if (listening_ >= 0) {
     incoming_.reset();
-    close(listening_);
+    ::close(listening_);
+    listening_ = -1;
     unlink(QFile::encodeName(path_).constData());
   }
 }
@@ -84,7 +87,7 @@ void ForwardChannel::listen() {
   unlink(address.sun_path);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || chmod(address.sun_path, 0600) != 0 ||
       ::listen(fd, static_cast<int>(2 * kMostPeers)) != 0) {
-    close(fd);
+    ::close(fd);
     return;
   }
   listening_ = fd;
@@ -110,7 +113,7 @@ void ForwardChannel::accept() {
     }
     // Only the user's own starts.
     if (!SameUser(peer)) {
-      close(peer);
+      ::close(peer);
       continue;
     }
     // Never more than a few at a time; the one that has waited longest
@@ -149,7 +152,7 @@ void ForwardChannel::read(int peer) {
 
 void ForwardChannel::drop(int peer) {
   peers_.erase(peer);
-  close(peer);
+  ::close(peer);
 }
 
 bool ForwardChannel::ask() const {
@@ -175,7 +178,7 @@ bool ForwardChannel::ask() const {
     // A game that hangs up must not end this start with SIGPIPE.
     sent = send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size();
   }
-  close(fd);
+  ::close(fd);
   return sent;
 }
 

@@ -42,6 +42,8 @@ class ForwardChannel : public QObject {
   // The running game: answers requests once its event loop runs, so that
   // nothing of this stands between the start and the first window.
   void serve();
+  // Stops answering: the socket is removed and every peer dropped.
+  void close();
   // The second start: asks the running game to come forward. False when no
   // running game could be asked within the second start's own deadline.
   bool ask() const;

@@ -101,13 +101,22 @@ SingleInstance::SingleInstance(const QString& lockPath, const QString& programFo
       programFolder_(programFolder),
       forward_(lockPath.isEmpty() ? QString() : QFileInfo(lockPath).absolutePath()) {}
 
-bool SingleInstance::AnotherInstanceRunning() {
-  if (LockHeldElsewhere()) {
+bool SingleInstance::Claim() {
+  if (!claimed_) {
+    claimed_ = true;
+    elsewhere_ = LockHeldElsewhere();
     // This start ends without a window or a message; the running game comes forward.
-    forward_.ask();
-    return true;
+    if (elsewhere_) forward_.ask();
   }
-  if (lock_.fd >= 0) forward_.serve();
+  return elsewhere_;
+}
+
+bool SingleInstance::AnotherInstanceRunning() {
+  if (Claim()) return true;
+  if (lock_.fd >= 0 && !serving_) {
+    serving_ = true;
+    forward_.serve();
+  }
   return false;
 }
 
@@ -144,8 +153,10 @@ bool SingleInstance::LockHeldElsewhere() {
   }
   lock_.fd = fd;
   // For people looking: which process holds it, in the layout of QLockFile.
+  // The lock may be taken before the QApplication exists, which would give
+  // the program's name.
   const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QByteArrayLiteral("zelmora") + '\n' +
                             QSysInfo::machineHostName().toUtf8() + '\n';
   if (::ftruncate(fd, 0) != 0 ||
       ::pwrite(fd, holder.constData(), static_cast<std::size_t>(holder.size()), 0) != holder.size()) {

@@ -33,7 +33,15 @@ class SingleInstance final : public Platform {
   // lock left behind by a crashed run is taken over) and held as long as this
   // object lives; when it cannot be, stderr says why this copy runs
   // unguarded.
+  // Answered once: the first call decides, the later ones repeat it. It
+  // needs no QApplication, so that a second start can end before Qt's GUI
+  // starts; the running copy starts answering second starts only when
+  // AnotherInstanceRunning is asked, once the QApplication exists.
+  bool Claim();
   bool AnotherInstanceRunning() override;
+  // Removes the socket second starts reach this copy by; the lock stays.
+  // Called while the QApplication still runs, which the socket's watch needs.
+  void closeChannel() { forward_.close(); }
   std::string ProgramFolder() override;
 
   // What the running game does when a second start asks it to come forward.
@@ -56,6 +64,9 @@ class SingleInstance final : public Platform {
   };
 
   QString lockPath_;
+  bool claimed_ = false;
+  bool elsewhere_ = false;
+  bool serving_ = false;
   HeldLock lock_;
   QString programFolder_;
   ForwardChannel forward_;

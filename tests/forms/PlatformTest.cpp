@@ -885,6 +885,20 @@ TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
   }
 }
 
+// A second start asks and ends before Qt's GUI starts: given a platform
+// plugin that does not exist, which ends any start that makes a
+// QApplication with Qt's fatal error, it still ends at once, in silence,
+// and the game it asked runs on.
+TEST(SecondStart, TheRealProgramAsksAndEndsBeforeAnyOfQtsGuiStarts) {
+  Runtime runtime;
+  Program first(runtime.env());
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+  Program second(runtime.env() << QStringLiteral("QT_QPA_PLATFORM=no-such-platform"));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.process().readAllStandardError(), QByteArray());
+  EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
 TEST(SingleInstance, TwentyStartsAtOnceAfterAKilledRunMakeExactlyOneGame) {
   Runtime runtime;
   // A run killed outright leaves its lock file and socket behind.
