@@ -603,10 +603,10 @@ TEST_F(UnderAWindowManager, TheGameWindowHasTheFocusBackAfterEveryModalWindowClo
   }
 }
 
-// The player's click on `window`, through the X server's test extension, so
-// that the window manager sees real input there.
-void ClickOn(const QWidget& window) {
-  const QPoint spot = window.mapToGlobal(QPoint(window.width() / 2, window.height() / 2)) * window.devicePixelRatioF();
+// The player's click at `at` in `window`, through the X server's test
+// extension, so that the window manager sees real input there.
+void ClickOn(const QWidget& window, QPoint at) {
+  const QPoint spot = window.mapToGlobal(at) * window.devicePixelRatioF();
   xcb_test_fake_input(X(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Root(), static_cast<std::int16_t>(spot.x()),
                       static_cast<std::int16_t>(spot.y()), 0);
   xcb_test_fake_input(X(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
@@ -724,8 +724,10 @@ TEST_F(UnderAWindowManager, ASecondStartTakesTheFocusWithALaunchersTokenAndAsksF
     elsewhere.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     elsewhere.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    // Clicked away from the game window, which may lie in front of it
+    // where the desktop kept the new window from the focus.
     elsewhere.activateWindow();
-    ClickOn(elsewhere);
+    ClickOn(elsewhere, QPoint(12, 12));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == Id(elsewhere); }, 10000)) << "the player works elsewhere";
     Settle(Id(elsewhere));
     // A launcher tells the time of the player's click on it: the present.
