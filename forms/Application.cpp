@@ -5,6 +5,7 @@
 
 #include "Accessibility.h"
 #include "Fonts.h"
+#include "ForwardChannel.h"
 #include "GameStyle.h"
 #include "PlatformChoice.h"
 #include "Pictures.h"
@@ -16,6 +17,7 @@ static void InitialiseAssets() { Q_INIT_RESOURCE(assets); }
 namespace zelmora::forms {
 
 void PrepareApplication() {
+  RememberLaunchTokens();
   ChoosePlatform();
   // The game draws in its own style, font and colours on every desktop, so a
   // desktop's platform theme (GTK's on GNOME) would be loaded for nothing:
