@@ -8,6 +8,7 @@
 #include "widgets/GameStyle.h"
 #include "desktop/PlatformChoice.h"
 #include "widgets/Pictures.h"
+#include "desktop/ForwardChannel.h"
 
 // The pictures live in a static library; nothing would pull them into the
 // program without an explicit reference.
@@ -16,6 +17,7 @@ static void InitialiseAssets() { Q_INIT_RESOURCE(assets); }
 namespace zelmora::forms {
 
 void PrepareApplication() {
+  RememberLaunchTokens();
   ChoosePlatform();
   // The game draws in its own style, font and colours on every desktop, so a
   // desktop's platform theme (GTK's on GNOME) would be loaded for nothing:

@@ -177,8 +177,10 @@ void QtFormHost::bringForward(const QString& startupId, const QString& activatio
   if (ended_) return;
   QWidget* top = topWindow();
   if (!top) return;
-  // The window it belongs to comes back from the task bar with it.
-  for (QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget()) {
+  // The window it belongs to comes back from the task bar with it, when a
+  // launcher vouches for the start; else the game only asks for attention.
+  const bool launched = !startupId.isEmpty() || !activationToken.isEmpty();
+  for (QWidget* owner = launched ? top->parentWidget() : nullptr; owner; owner = owner->parentWidget()) {
     QWidget* window = owner->window();
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     owner = window;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,24 @@ void ForwardChannel::drop(int peer) {
   ::close(peer);
 }
 
+namespace {
+
+std::optional<ForwardRequest>& Remembered() {
+  static std::optional<ForwardRequest> tokens;
+  return tokens;
+}
+
+}  // namespace
+
+void RememberLaunchTokens() {
+  Remembered() = ForwardRequest{qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")};
+}
+
+ForwardRequest LaunchTokens() {
+  if (Remembered()) return *Remembered();
+  return {qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN")};
+}
+
 bool ForwardChannel::ask() const {
   // Only a socket of the user's own, in a folder only the user can enter.
   struct stat info {};
@@ -173,8 +192,9 @@ bool ForwardChannel::ask() const {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   bool sent = false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && SameUser(fd)) {
-    const QByteArray request = "forward\t" + Token(qEnvironmentVariable("DESKTOP_STARTUP_ID")).toLatin1() + '\t' +
-                               Token(qEnvironmentVariable("XDG_ACTIVATION_TOKEN")).toLatin1() + '\n';
+    const ForwardRequest launch = LaunchTokens();
+    const QByteArray request =
+        "forward\t" + Token(launch.startupId).toLatin1() + '\t' + Token(launch.activationToken).toLatin1() + '\n';
     // A game that hangs up must not end this start with SIGPIPE.
     sent = send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL) == request.size();
   }

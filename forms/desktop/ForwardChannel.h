@@ -27,6 +27,14 @@ struct ForwardRequest {
   QString activationToken;  // Wayland: XDG_ACTIVATION_TOKEN
 };
 
+// Keeps the launcher's tokens as the environment holds them now, before the
+// application object is made: Qt's X11 platform takes DESKTOP_STARTUP_ID out
+// of the environment as it connects, meant for a first window that a second
+// start never shows.
+void RememberLaunchTokens();
+// The tokens kept, or else those in the environment.
+ForwardRequest LaunchTokens();
+
 class ForwardChannel : public QObject {
   Q_OBJECT
 

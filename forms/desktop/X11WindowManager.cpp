@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWidget>
@@ -265,12 +266,12 @@ void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {
 }
 
 void BringForward(QWidget& window, const QString& startupId, const QString& activationToken) {
-  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-  window.raise();
   xcb_connection_t* c = Connection();
   const xcb_window_t win = c ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t{XCB_WINDOW_NONE};
   const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
   if (root == XCB_WINDOW_NONE || !WindowManagerSupports(c, root, "_NET_ACTIVE_WINDOW")) {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
     // Qt asks for the focus the platform's own way; on Wayland it hands the
     // compositor the launcher's token from the environment, and the
     // compositor grants the focus for it. Without a token Qt asks nothing of
@@ -285,7 +286,22 @@ void BringForward(QWidget& window, const QString& startupId, const QString& acti
     window.activateWindow();
     return;
   }
-  xcb_timestamp_t time = StartupTime(startupId);
+  // A start that no launcher vouches for (a command typed in a terminal, a
+  // script) could come at any moment, while the player types elsewhere: the
+  // window asks for attention and stays where it is, minimised or behind,
+  // until the player comes to it. Qt marks it _NET_WM_STATE_DEMANDS_ATTENTION
+  // and takes the mark away once the window is active.
+  if (startupId.isEmpty() && activationToken.isEmpty()) {
+    QApplication::alert(&window);
+    return;
+  }
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.raise();
+  // The launcher's click, when its id tells the time of it; else the
+  // present moment, as a launcher vouches for the player having just asked
+  // (an XWayland window gets the compositor's token, which tells no time).
+  const QString& launch = startupId.isEmpty() ? activationToken : startupId;
+  xcb_timestamp_t time = StartupTime(launch);
   if (time == XCB_CURRENT_TIME) time = ServerTime();
   xcb_client_message_event_t activate{};
   activate.response_type = XCB_CLIENT_MESSAGE;

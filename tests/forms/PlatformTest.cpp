@@ -455,8 +455,10 @@ TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
   // The running game answers once its event loop runs.
   ASSERT_TRUE(WaitFor([&running] { return QFileInfo::exists(running.forwardSocketPath()); }));
 
+  // As a program started now reads them, before its application object.
   qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
   qputenv("XDG_ACTIVATION_TOKEN", "token with spaces is dropped");
+  RememberLaunchTokens();
   SingleInstance second(lock, dir.path());
   EXPECT_TRUE(second.AnotherInstanceRunning());
   qunsetenv("DESKTOP_STARTUP_ID");
@@ -465,6 +467,29 @@ TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked.front().startupId, QStringLiteral("launcher-42_TIME1234"));
   EXPECT_TRUE(asked.front().activationToken.isEmpty());
+}
+
+// Qt's X11 platform takes DESKTOP_STARTUP_ID out of the environment as the
+// application object connects; the second start hands on what it held before.
+TEST(SecondStart, HandsOnTheTokensTheEnvironmentHeldBeforeTheApplicationWasMade) {
+  QTemporaryDir dir;
+  const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
+  SingleInstance running(lock, dir.path());
+  std::vector<ForwardRequest> asked;
+  running.onComeForward([&asked](const ForwardRequest& request) { asked.push_back(request); });
+  ASSERT_FALSE(running.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&running] { return QFileInfo::exists(running.forwardSocketPath()); }));
+
+  qputenv("DESKTOP_STARTUP_ID", "launcher-7_TIME99");
+  qputenv("XDG_ACTIVATION_TOKEN", "token-7");
+  RememberLaunchTokens();
+  qunsetenv("DESKTOP_STARTUP_ID");
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  SingleInstance second(lock, dir.path());
+  EXPECT_TRUE(second.AnotherInstanceRunning());
+  ASSERT_TRUE(WaitFor([&asked] { return !asked.empty(); }));
+  EXPECT_EQ(asked.front().startupId, QStringLiteral("launcher-7_TIME99"));
+  EXPECT_EQ(asked.front().activationToken, QStringLiteral("token-7"));
 }
 
 TEST(SecondStart, UsesNoChannelInAFolderOthersMayEnter) {
