@@ -28,6 +28,7 @@
 
 #include "DesktopTest.h"
 #include "HelpWindow.h"
+#include "Placement.h"
 #include "TestSupport.h"
 #include "XKeys.h"
 
@@ -131,8 +132,11 @@ bool Reparented(const QWidget& window) {
 // has come to rest. (The frame's allowed actions alone come earlier: openbox
 // sets them when asked for an estimate before the window is mapped; and
 // gnome-shell states no frame extents for some windows it frames.) The bounds are generous: on a busy machine the window manager may
-// take its time.
+// take its time. First the game is done placing the window: one placed by a
+// guess of its frame, where the window manager gives no estimate (mutter
+// 48), is placed again once its frame is drawn.
 bool Managed(const QWidget& window) {
+  AwaitPlace(window);
   QRect last;
   return QTest::qWaitFor(
       [&window, &last] {
