@@ -17,9 +17,10 @@ namespace {
 // decoration protocol) with Qt 6.8, at scales 1, 2 and 1.5: on Wayland
 // itself Qt's own title bars cut "ステージ情報" short (its plain bar) or show
 // no buttons at all (its GNOME-like bar, which asks a desktop portal for
-// them), offer maximising the fixed dialogs, and cut the game window's
-// layout off at the bottom; through XWayland mutter frames every window with
-// its whole title, close and minimise, and the game centres it. Mutter does
+// them), offer maximising the fixed dialogs, and at scales 1 and 2 the game
+// window's layout comes out cut off at the bottom or drawn too large; through
+// XWayland mutter frames every window with its whole title, close and
+// minimise, at every scale, and the game centres it. Mutter does
 // centre a modal dialog that Qt 6.8 tells it of over its window on Wayland
 // too, but that is all xdg_wm_dialog_v1 brings: only a compositor that frames
 // the windows itself keeps the game on Wayland, whatever Qt's version.

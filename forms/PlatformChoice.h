@@ -7,8 +7,8 @@ namespace zelmora::forms {
 // On a Wayland compositor that does not frame its clients' windows
 // (zxdg_decoration_manager_v1), Qt draws title bars of its own: with Qt 6.4
 // to 6.8 they cut the game's titles short or offer buttons its fixed
-// windows do not have, and they take their room out of the fixed windows,
-// whose layout is then cut off at the bottom. Where that compositor runs an
+// windows do not have, and with Qt 6.8 the game window's layout comes out
+// cut off or out of scale at whole scales. Where that compositor runs an
 // X server for older programs, the game goes through it instead: there the
 // compositor frames the windows as any X11 window manager does, and the
 // game centres them itself. A compositor that places dialogs
