@@ -15,6 +15,9 @@
                           each, answering "ok" or "error REASON" on a line
   kwin-shot FILE          a PNG of the whole workspace of kwin
   keep-keyboard           gives mutter a keyboard and keeps it until killed
+  mutter-scale SCALE      shows mutter's one monitor at the supported scale
+                          nearest SCALE, for this session only, and prints
+                          the scale applied
   overview-active         prints whether gnome-shell shows its overview
   overview-hide           leaves gnome-shell's overview
 
@@ -303,6 +306,24 @@ def kwin_shot(path):
     write_png(path, width, height, rows)
 
 
+def mutter_scale(wanted):
+    bus = dbus.SessionBus()
+    name = "org.gnome.Mutter.DisplayConfig"
+    config = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/DisplayConfig"), name)
+    serial, monitors, _, _ = config.GetCurrentState()
+    if len(monitors) != 1:
+        sys.exit(f"desktop-dbus: mutter shows {len(monitors)} monitors, not one")
+    (connector, _, _, _), modes, _ = monitors[0]
+    mode = next((m for m in modes if m[6].get("is-current", False)), modes[0])
+    scales = [float(s) for s in mode[5]]
+    scale = min(scales, key=lambda s: abs(s - wanted))
+    # 1: for this session only, as a player's trial of a scale is.
+    config.ApplyMonitorsConfig(serial, dbus.UInt32(1),
+                               [(0, 0, dbus.Double(scale), dbus.UInt32(0), True, [(connector, mode[0], {})])],
+                               dbus.Dictionary({}, signature="sv"))
+    print(scale)
+
+
 def shell_properties():
     bus = dbus.SessionBus()
     return dbus.Interface(bus.get_object("org.gnome.Shell", "/org/gnome/Shell"), "org.freedesktop.DBus.Properties")
@@ -324,6 +345,8 @@ def main(argv):
         kwin_shot(args[0])
     elif command == "keep-keyboard" and not args:
         keep_keyboard()
+    elif command == "mutter-scale" and len(args) == 1:
+        mutter_scale(float(args[0]))
     elif command == "overview-active" and not args:
         print("true" if shell_properties().Get("org.gnome.Shell", "OverviewActive") else "false")
     elif command == "overview-hide" and not args:

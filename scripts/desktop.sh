@@ -299,6 +299,11 @@ _desktop_start_wayland() {
   local name=$1 socket=${ZELMORA_TEST_WAYLAND_SOCKET:-wayland-zelmora}
   local bus=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS") x11=()
   if [[ $name == *-only ]]; then x11=(--no-x11); fi
+  # Mutter starts its Xwayland only where the X sockets' folder is there to
+  # be written to, which otherwise only an X server started before makes.
+  if [ ${#x11[@]} -eq 0 ] && [[ $name == mutter-* || $name == gnome-shell-* ]] && ! [ -d /tmp/.X11-unix ]; then
+    mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
+  fi
   case $name in
     weston)
       # The Wayland tests read weston's record of the protocol. Its
@@ -309,12 +314,12 @@ _desktop_start_wayland() {
       export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/weston-protocol.log
       ;;
     mutter-wayland*)
-      _desktop_spawn mutter.log env "${bus[@]}" mutter --headless --virtual-monitor 1280x1024 --wayland \
+      _desktop_spawn mutter.log env "${bus[@]}" mutter --headless --virtual-monitor "$DESKTOP_SIZE" --wayland \
         "${x11[@]}" --wayland-display="$socket"
       ;;
     gnome-shell-wayland*)
       _desktop_spawn gnome-shell.log env "${bus[@]}" "DBUS_SYSTEM_BUS_ADDRESS=$DESKTOP_SYSTEM_BUS" \
-        gnome-shell --headless --wayland "${x11[@]}" --virtual-monitor 1280x1024 \
+        gnome-shell --headless --wayland "${x11[@]}" --virtual-monitor "$DESKTOP_SIZE" \
         --wayland-display="$socket"
       ;;
     kwin-wayland)

@@ -40,11 +40,18 @@ bool Framed(const QWidget& window) {
 // it has not said so yet, as just after the window is mapped. Qt's own idea
 // of the frame may be taken too early and then stay wrong, so the window
 // manager's word comes first.
-// A window manager that draws no frame says so by stating a frame of
-// nothing; one that says nothing has not framed the window yet.
+// A window manager that states its frames and has stated none of this
+// window, or a frame of nothing, has not framed it yet: mutter 48 puts the
+// window in the frame its frames client draws, and states the frame only
+// once that client has told it how large the frame is. Qt measures the
+// frame by the windows it is put in, which for mutter hold borders to resize
+// by and a shadow too. Of any other window manager, one that draws no frame
+// says so by stating a frame of nothing; one that says nothing has not
+// framed the window yet.
 std::optional<QMargins> DrawnFrame(const QWidget& window) {
   const std::optional<QMargins> extents = DrawnFrameExtents(window);
   if (extents && !extents->isNull()) return extents;
+  if (WindowManagerStatesFrames()) return std::nullopt;
   const QRect inner = window.geometry();
   const QRect outer = window.frameGeometry();
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),

@@ -13,15 +13,24 @@
 namespace zelmora::forms {
 namespace {
 
+// Measured on GNOME 48 (mutter 48, which offers xdg_wm_dialog_v1 and no
+// decoration protocol) with Qt 6.8, at scales 1, 2 and 1.5: on Wayland
+// itself Qt's own title bars cut "ステージ情報" short (its plain bar) or show
+// no buttons at all (its GNOME-like bar, which asks a desktop portal for
+// them), offer maximising the fixed dialogs, and at scales 1 and 2 the game
+// window's layout comes out cut off at the bottom or drawn too large; through
+// XWayland mutter frames every window with its whole title, close and
+// minimise, at every scale, and the game centres it. Mutter does
+// centre a modal dialog that Qt 6.8 tells it of over its window on Wayland
+// too, but that is all xdg_wm_dialog_v1 brings: only a compositor that frames
+// the windows itself keeps the game on Wayland, whatever Qt's version.
 struct Offers {
   bool decorations = false;
-  bool dialogs = false;
 };
 
 void Global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
   auto* offers = static_cast<Offers*>(data);
   if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) offers->decorations = true;
-  if (std::strcmp(interface, "xdg_wm_dialog_v1") == 0) offers->dialogs = true;
 }
 
 void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
@@ -39,7 +48,7 @@ bool CompositorFramesWindows(const char* display) {
   const bool answered = wl_display_roundtrip(connection) >= 0;
   wl_registry_destroy(registry);
   wl_display_disconnect(connection);
-  return answered && (offers.decorations || offers.dialogs);
+  return answered && offers.decorations;
 }
 
 void ChoosePlatform() {

@@ -4,19 +4,22 @@
 
 namespace zelmora::forms {
 
-// On a Wayland compositor that neither frames its clients' windows
-// (zxdg_decoration_manager_v1) nor places their dialogs (xdg_wm_dialog_v1),
-// Qt would draw title bars of its own, which cut the game's titles short and
-// offer buttons its fixed windows do not have, and no window of the game
-// could be centred. Where that compositor runs an X server for older
-// programs, the game goes through it instead: there the compositor frames
-// and places the windows as any X11 window manager does. A platform the
-// player names in QT_QPA_PLATFORM always wins.
+// On a Wayland compositor that does not frame its clients' windows
+// (zxdg_decoration_manager_v1), Qt draws title bars of its own: with Qt 6.4
+// to 6.8 they cut the game's titles short or offer buttons its fixed
+// windows do not have, and with Qt 6.8 the game window's layout comes out
+// cut off or out of scale at whole scales. Where that compositor runs an
+// X server for older programs, the game goes through it instead: there the
+// compositor frames the windows as any X11 window manager does, and the
+// game centres them itself. A compositor that places dialogs
+// (xdg_wm_dialog_v1, which Qt 6.8 tells of modal dialogs) does not change
+// that: the title bars stay Qt's. A platform the player names in
+// QT_QPA_PLATFORM always wins.
 void ChoosePlatform();
 
 // True when the compositor `display` names (the environment's when null)
-// offers what the game needs of it to run on Wayland itself; false also when
-// it cannot be reached.
+// frames the windows of its clients itself, which is what the game needs of
+// it to run on Wayland; false also when it cannot be reached.
 bool CompositorFramesWindows(const char* display = nullptr);
 
 }  // namespace zelmora::forms

@@ -215,6 +215,12 @@ std::optional<QMargins> DrawnFrameExtents(const QWidget& window) {
   return Logical(window, frame);
 }
 
+bool WindowManagerStatesFrames() {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
+  return root != XCB_WINDOW_NONE && WindowManagerSupports(c, root, "_NET_FRAME_EXTENTS");
+}
+
 std::optional<QPoint> PlaceOnScreen(const QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;

@@ -26,6 +26,11 @@ std::optional<QMargins> ExpectedFrame(QWidget& window);
 // (X11); nothing before it has, and nothing elsewhere.
 std::optional<QMargins> DrawnFrameExtents(const QWidget& window);
 
+// Whether the window manager states the frames it draws (_NET_FRAME_EXTENTS
+// among what it supports, X11): where it does, a window it has not stated a
+// frame of is not framed yet, whatever windows it has been put in.
+bool WindowManagerStatesFrames();
+
 // Where the top-left corner of the inside of `window` lies on the screen, as
 // the X server has it, in Qt's pixels; nothing before the window is made,
 // and nothing elsewhere.

@@ -345,9 +345,10 @@ QString LoadedPlatform(qint64 pid) {
   return {};
 }
 
-// GNOME's compositor frames no Wayland window and places no dialog, so the
-// game goes through its X server there; everywhere else it stays on
-// Wayland, and a platform the player names always wins.
+// GNOME's compositor frames no Wayland window, so the game goes through its
+// X server there, also where it places dialogs (mutter 48 offers
+// xdg_wm_dialog_v1): Qt's own title bars would stay. Everywhere else it
+// stays on Wayland, and a platform the player names always wins.
 TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWindow) {
   const QString desktop = qEnvironmentVariable("ZELMORA_DESKTOP");
   if (desktop.isEmpty()) GTEST_SKIP() << "ZELMORA_DESKTOP does not say which desktop this is";

@@ -32,6 +32,7 @@
 
 #include "DesktopTest.h"
 #include "help/HelpWindow.h"
+#include "desktop/Placement.h"
 #include "TestSupport.h"
 #include "XKeys.h"
 
@@ -87,7 +88,9 @@ xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->
 // states. The window the frame is drawn in may be larger: mutter's holds
 // borders to resize by that draw nothing, and those of mutter 48's frames
 // client a shadow, deeper below than above. A window manager that states
-// no frame is taken at the window it frames the window in.
+// no frame (mutter 48 now and then, for a window framed all the same) is
+// taken at the window it frames the window in, less the shadow that
+// window's toolkit states.
 QRect FrameOnScreen(const QWidget& window) {
   const std::vector<std::uint32_t> extents = Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
   if (extents.size() == 4 && extents != std::vector<std::uint32_t>(4, 0)) {
@@ -111,9 +114,15 @@ QRect FrameOnScreen(const QWidget& window) {
   const auto geometry = Own(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), frame), nullptr));
   if (!geometry) return {};
   const int border = geometry->border_width;
+  // A frame drawn by a toolkit's window (mutter 48's frames client) says
+  // how much of it is shadow: left, right, top, bottom.
+  std::vector<std::uint32_t> shadow = Property(frame, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+  if (shadow.size() != 4 || frame == Id(window)) shadow.assign(4, 0);
   const qreal ratio = window.devicePixelRatioF();
-  return QRect(qRound(geometry->x / ratio), qRound(geometry->y / ratio),
-               qRound((geometry->width + 2 * border) / ratio), qRound((geometry->height + 2 * border) / ratio));
+  return QRect(qRound((geometry->x + static_cast<int>(shadow[0])) / ratio),
+               qRound((geometry->y + static_cast<int>(shadow[2])) / ratio),
+               qRound((geometry->width + 2 * border - static_cast<int>(shadow[0] + shadow[1])) / ratio),
+               qRound((geometry->height + 2 * border - static_cast<int>(shadow[2] + shadow[3])) / ratio));
 }
 
 QPointF Centre(const QRect& r) { return {r.x() + r.width() / 2.0, r.y() + r.height() / 2.0}; }
@@ -127,8 +136,11 @@ bool Reparented(const QWidget& window) {
 // has come to rest. (The frame's allowed actions alone come earlier: openbox
 // sets them when asked for an estimate before the window is mapped; and
 // gnome-shell states no frame extents for some windows it frames.) The bounds are generous: on a busy machine the window manager may
-// take its time.
+// take its time. First the game is done placing the window: one placed by a
+// guess of its frame, where the window manager gives no estimate (mutter
+// 48), is placed again once its frame is drawn.
 bool Managed(const QWidget& window) {
+  AwaitPlace(window);
   QRect last;
   return QTest::qWaitFor(
       [&window, &last] {
@@ -415,8 +427,20 @@ void ExpectCentred(const Stop& stop) {
   const QRect frame = FrameOnScreen(*stop.window);
   const QRect over = stop.owner ? FrameOnScreen(*stop.owner) : stop.window->screen()->availableGeometry();
   const QPointF offset = Centre(frame) - Centre(over);
-  EXPECT_LE(std::abs(offset.x()), 1.0) << stop.name << " opens " << offset.x() << " px off centre across";
-  EXPECT_LE(std::abs(offset.y()), 1.0) << stop.name << " opens " << offset.y() << " px off centre down";
+  const auto where = [&] {
+    const auto text = [](const QRect& r) {
+      return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+             std::to_string(r.y());
+    };
+    std::string stated;
+    for (std::uint32_t side : Property(Id(*stop.window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL)) {
+      stated += (stated.empty() ? "" : ",") + std::to_string(side);
+    }
+    return " (its frame " + text(frame) + " at the window " + text(stop.window->geometry()) + ", over " + text(over) +
+           "; the frame stated: " + (stated.empty() ? std::string("none") : stated) + ")";
+  };
+  EXPECT_LE(std::abs(offset.x()), 1.0) << stop.name << " opens " << offset.x() << " px off centre across" << where();
+  EXPECT_LE(std::abs(offset.y()), 1.0) << stop.name << " opens " << offset.y() << " px off centre down" << where();
 }
 
 class UnderAWindowManager : public WindowsTest {
