@@ -25,7 +25,7 @@ namespace {
 
 std::size_t Slot(Window w) { return static_cast<std::size_t>(w); }
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf16(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor Colour(Rgb rgb) {
   return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
@@ -58,7 +58,7 @@ QtFormHost::~QtFormHost() {
   for (Entry& entry : open_) {
     if (!entry.widget) continue;
     entry.form->onClose(nullptr);
-    entry.form->retire();
+    entry.form->quieten();
     delete entry.widget.data();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,7 +124,7 @@ void QtFormHost::close(FormBase& form, Closing why) {
   const bool modal = entry.modal;
   entry = {};
   order_.erase(std::remove(order_.begin(), order_.end(), w), order_.end());
-  form.retire();
+  form.quieten();
   if (why == Closing::ByGame) {
     // A modal dialog ends its loop and showModal destroys it; any other window
     // destroys itself once closed.
@@ -203,7 +203,7 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
   if (QWidget* owner = messageParent()) AwaitPlace(*owner);
   if (ended_) return declined;
   {
-    MessageBox box(messageParent(), Q(text), Q(title), buttons);
+    MessageBox box(messageParent(), FromUtf16(text), FromUtf16(title), buttons);
     keepInFront(box);
     box.exec();
     answer = box.answer();
@@ -271,7 +271,7 @@ void QtFormHost::refocus() {
 }
 
 void QtFormHost::setText(ControlId id, std::u16string_view text) {
-  if (FormBase* owner = form(id.window)) owner->setControlText(id.control, id.index, Q(text));
+  if (FormBase* owner = form(id.window)) owner->setControlText(id.control, id.index, FromUtf16(text));
 }
 
 void QtFormHost::setTextColour(ControlId id, Rgb colour) {
@@ -298,7 +298,7 @@ void QtFormHost::setItems(ControlId id, const std::vector<std::u16string>& items
   FormBase* owner = form(id.window);
   if (!owner) return;
   QStringList list;
-  for (const std::u16string& item : items) list.append(Q(item));
+  for (const std::u16string& item : items) list.append(FromUtf16(item));
   owner->setControlItems(id.control, id.index, list);
 }
 
@@ -321,7 +321,7 @@ void QtFormHost::waitEvents(std::chrono::milliseconds span) {
   waits_.erase(std::remove(waits_.begin(), waits_.end(), &loop), waits_.end());
 }
 
-void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(Q(title)); }
+void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(FromUtf16(title)); }
 
 bool QtFormHost::openHelp(const std::string& path) {
   // A help file that cannot be shown safely is as good as missing.

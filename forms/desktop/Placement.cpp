@@ -1,5 +1,5 @@
 // Centring with the real frame. A window's frame is only known once the
-// window manager has drawn it; before that it is asked for (ExpectedFrame),
+// window manager has drawn it; before that it is asked for (EstimatedFrame),
 // else taken from a window of the same kind framed before. A window manager
 // that answers no such question gets the first window of each kind placed by
 // a guess and moved once its frame is drawn; the windows placed over it
@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kPlacedFrame[] = "zelmoraPlacedFrame";
 
-bool Framed(const QWidget& window) {
+bool Exposed(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   return handle && handle->isExposed();
 }
@@ -48,8 +48,8 @@ bool Framed(const QWidget& window) {
 // by and a shadow too. Of any other window manager, one that draws no frame
 // says so by stating a frame of nothing; one that says nothing has not
 // framed the window yet.
-std::optional<QMargins> DrawnFrame(const QWidget& window) {
-  const std::optional<QMargins> extents = DrawnFrameExtents(window);
+std::optional<QMargins> MeasuredFrame(const QWidget& window) {
+  const std::optional<QMargins> extents = StatedFrame(window);
   if (extents && !extents->isNull()) return extents;
   if (WindowManagerStatesFrames()) return std::nullopt;
   const QRect inner = window.geometry();
@@ -67,16 +67,16 @@ bool IsDialog(const QWidget& window) { return window.windowType() == Qt::Dialog;
 // The last frame drawn around a dialog and around a main window. Every
 // window of a kind gets the same frame, so once one of each has been seen
 // no window waits for its own to be known.
-std::optional<QMargins>& SeenFrame(const QWidget& window, bool otherKind = false) {
+std::optional<QMargins>& RememberedFrame(const QWidget& window, bool otherKind = false) {
   static std::optional<QMargins> seen[2];
   return seen[IsDialog(window) != otherKind ? 1 : 0];
 }
 
 // The frame of any game window the window manager has already drawn.
-std::optional<QMargins> KnownFrame() {
+std::optional<QMargins> OtherWindowsFrame() {
   for (const QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible() || !Framed(*window)) continue;
-    if (const std::optional<QMargins> frame = DrawnFrame(*window)) return frame;
+    if (!window->isVisible() || !Exposed(*window)) continue;
+    if (const std::optional<QMargins> frame = MeasuredFrame(*window)) return frame;
   }
   return std::nullopt;
 }
@@ -130,7 +130,7 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
     // The window is placed from the event loop, not from within Qt's
     // handling of the event.
     if (!done_ && !moving_ && FrameStated(eventType, message, window_)) {
-      QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this] { checkFrame(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -144,21 +144,21 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
       if (moving_) {
         if (PlaceOnScreen(window_) == asked_) settle();
       } else {
-        look();
+        checkFrame();
       }
     }
     return false;
   }
 
  private:
-  void look() {
+  void checkFrame() {
     if (done_ || moving_) return;
     if (started_.elapsed() > 5000) {
       finish();
       wakeAll();
       return;
     }
-    if (!Framed(window_) || !DrawnFrame(window_)) return;
+    if (!Exposed(window_) || !MeasuredFrame(window_)) return;
     placing_ = true;
     PlaceCentred(window_, owner_.data());
     placing_ = false;
@@ -176,8 +176,8 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
   void placeFollower(QWidget& follower) {
     if (FrameWatch* own = Of(follower)) {
       own->moving_ = false;
-      own->look();
-    } else if (Framed(follower)) {
+      own->checkFrame();
+    } else if (Exposed(follower)) {
       PlaceCentred(follower, &window_);
     } else {
       new FrameWatch(follower, &window_);
@@ -237,33 +237,33 @@ class FrameWatch : public QObject, public QAbstractNativeEventFilter {
 // manager has not framed it or not moved it there yet; else where the X
 // server has it, which Qt may not know (a move the window manager did not
 // make).
-QRect FrameOf(const QWidget& window) {
+QRect FramePlace(const QWidget& window) {
   const FrameWatch* watch = FrameWatch::Of(window);
-  if (!Framed(window) || (watch && watch->moving())) {
+  if (!Exposed(window) || (watch && watch->moving())) {
     const QRect placed = window.property(kPlacedFrame).toRect();
     if (placed.isValid()) return placed;
   }
   const QRect inner(PlaceOnScreen(window).value_or(window.geometry().topLeft()), window.size());
-  return inner.marginsAdded(DrawnFrame(window).value_or(QMargins()));
+  return inner.marginsAdded(MeasuredFrame(window).value_or(QMargins()));
 }
 
 }  // namespace
 
 void PlaceCentred(QWidget& window, const QWidget* owner) {
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-  std::optional<QMargins> known = Framed(window) ? DrawnFrame(window) : std::nullopt;
+  std::optional<QMargins> known = Exposed(window) ? MeasuredFrame(window) : std::nullopt;
   if (known) {
-    SeenFrame(window) = known;
+    RememberedFrame(window) = known;
   } else {
-    known = ExpectedFrame(window);
-    if (!known) known = SeenFrame(window);
+    known = EstimatedFrame(window);
+    if (!known) known = RememberedFrame(window);
     if (!known) {
       // A guess: the frame of another game window, which a window manager
       // draws much as this one's, or none; it is checked once the window
       // is framed.
-      known = KnownFrame();
-      if (!known) known = SeenFrame(window, true);
-      if (!Framed(window) && !FrameWatch::Of(window) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+      known = OtherWindowsFrame();
+      if (!known) known = RememberedFrame(window, true);
+      if (!Exposed(window) && !FrameWatch::Of(window) && QGuiApplication::platformName() == QLatin1String("xcb")) {
         new FrameWatch(window, owner);
       }
     }
@@ -273,7 +273,7 @@ void PlaceCentred(QWidget& window, const QWidget* owner) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const QRect over = owner && owner->isVisible() ? FrameOf(*owner) : room;
+  const QRect over = owner && owner->isVisible() ? FramePlace(*owner) : room;
   if (owner && owner->isVisible()) {
     if (FrameWatch* ownerWatch = FrameWatch::Of(*owner)) ownerWatch->follow(window);
   }

@@ -32,7 +32,7 @@ template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 template <class T>
-Reply<T> Own(T* reply) {
+Reply<T> TakeReply(T* reply) {
   return Reply<T>(reply, &std::free);
 }
 
@@ -57,7 +57,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
       cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(atom)), atom));
     }
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-      if (const auto reply = Own(xcb_intern_atom_reply(c, cookies[i], nullptr))) known.emplace(kAtomNames[i], reply->atom);
+      if (const auto reply = TakeReply(xcb_intern_atom_reply(c, cookies[i], nullptr))) known.emplace(kAtomNames[i], reply->atom);
     }
   }
   const auto found = known.find(name);
@@ -67,7 +67,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type) {
   const auto reply =
-      Own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
+      TakeReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr));
   if (!reply || reply->format != 32 || reply->type != type) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
@@ -115,7 +115,7 @@ xcb_timestamp_t ServerTime() {
     pollfd wait{xcb_get_file_descriptor(c), POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (time == XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline) {
-      if (auto event = Own(xcb_poll_for_event(c))) {
+      if (auto event = TakeReply(xcb_poll_for_event(c))) {
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
           time = reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
         }
@@ -168,7 +168,7 @@ QMargins Logical(const QWidget& window, const std::vector<std::uint32_t>& frame)
 
 }  // namespace
 
-std::optional<QMargins> ExpectedFrame(QWidget& window) {
+std::optional<QMargins> EstimatedFrame(QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c) return std::nullopt;
   const auto win = static_cast<xcb_window_t>(window.winId());
@@ -206,7 +206,7 @@ std::optional<QMargins> ExpectedFrame(QWidget& window) {
   return Logical(window, frame);
 }
 
-std::optional<QMargins> DrawnFrameExtents(const QWidget& window) {
+std::optional<QMargins> StatedFrame(const QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
   const std::vector<std::uint32_t> frame = Cardinals(c, static_cast<xcb_window_t>(window.internalWinId()),
@@ -226,7 +226,7 @@ std::optional<QPoint> PlaceOnScreen(const QWidget& window) {
   if (!c || !window.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
   const xcb_window_t root = Root(c);
   if (root == XCB_WINDOW_NONE) return std::nullopt;
-  const auto place = Own(xcb_translate_coordinates_reply(
+  const auto place = TakeReply(xcb_translate_coordinates_reply(
       c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.internalWinId()), root, 0, 0), nullptr));
   if (!place) return std::nullopt;
   const qreal ratio = window.devicePixelRatioF();

@@ -20,11 +20,11 @@ namespace zelmora::forms {
 // the window is first shown; nothing when no window manager answers, or
 // when it answers with no frame at all, which it may do before it has made
 // the frame.
-std::optional<QMargins> ExpectedFrame(QWidget& window);
+std::optional<QMargins> EstimatedFrame(QWidget& window);
 
 // The frame the window manager has drawn around `window`, as it states it
 // (X11); nothing before it has, and nothing elsewhere.
-std::optional<QMargins> DrawnFrameExtents(const QWidget& window);
+std::optional<QMargins> StatedFrame(const QWidget& window);
 
 // Whether the window manager states the frames it draws (_NET_FRAME_EXTENTS
 // among what it supports, X11): where it does, a window it has not stated a

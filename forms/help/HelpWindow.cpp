@@ -81,7 +81,7 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 cap) {
   return contents;
 }
 
-bool Among(std::string_view name, std::initializer_list<std::string_view> names) {
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -151,7 +151,7 @@ bool SaneShape(const QByteArray& original) {
       if (digits > 0 && (digits > 4 || attributes.mid(digit, digits).toInt() > kWidestSpan)) return false;
     }
     // Where a line of text must break, a run of text ends.
-    if (Among(name, {"br", "p", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
+    if (IsOneOf(name, {"br", "p", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
                      "ul", "ol", "dl", "dt", "dd", "pre", "blockquote", "img"})) {
       run = 0;
     }
@@ -163,12 +163,12 @@ bool SaneShape(const QByteArray& original) {
       open.erase(from, open.end());
       continue;
     }
-    if (selfClosing || Among(name, {"br", "hr", "img", "meta", "link", "input", "col", "area", "base", "wbr", "param",
+    if (selfClosing || IsOneOf(name, {"br", "hr", "img", "meta", "link", "input", "col", "area", "base", "wbr", "param",
                                     "source", "embed", "basefont", "frame", "isindex", "keygen", "track"})) {
       continue;
     }
     // These end where the next one of their kind begins.
-    if (!open.empty() && open.back() == name && Among(name, {"p", "li", "td", "th", "tr", "dt", "dd", "option"})) {
+    if (!open.empty() && open.back() == name && IsOneOf(name, {"p", "li", "td", "th", "tr", "dt", "dd", "option"})) {
       open.pop_back();
     }
     open.push_back(name);
@@ -179,7 +179,7 @@ bool SaneShape(const QByteArray& original) {
     }
     if (open.size() > kDeepestNesting || tables.size() > kDeepestTables) return false;
     // A style sheet or a script is not markup; its end tag ends it.
-    if (Among(name, {"style", "script", "title", "textarea"})) {
+    if (IsOneOf(name, {"style", "script", "title", "textarea"})) {
       const qsizetype end = html.indexOf("</" + QByteArray(name.data(), static_cast<qsizetype>(name.size())), i);
       if (end < 0) break;
       i = end;

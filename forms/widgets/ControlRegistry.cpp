@@ -122,7 +122,7 @@ void ControlRegistry::setTimerRunning(Control control, bool running) {
   }
 }
 
-void ControlRegistry::retire() {
+void ControlRegistry::quieten() {
   for (const auto& entry : controls_) {
     QObject* object = entry.second.data();
     if (!object) continue;

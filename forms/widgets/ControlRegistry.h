@@ -52,7 +52,7 @@ class ControlRegistry {
 
   // Stops the timers and silences the controls, so nothing reaches the game
   // from a window on its way out.
-  void retire();
+  void quieten();
 
  private:
   QWidget& window_;

@@ -52,7 +52,7 @@ class Desktop {
 };
 
 template <class T>
-std::unique_ptr<T, decltype(&std::free)> Own(T* reply) {
+std::unique_ptr<T, decltype(&std::free)> TakeReply(T* reply) {
   return {reply, &std::free};
 }
 
@@ -124,13 +124,13 @@ class X11Desktop : public Desktop {
   static xcb_window_t Id(const QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
   xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root; }
   xcb_atom_t Atom(const char* name) const {
-    const auto reply = Own(xcb_intern_atom_reply(
+    const auto reply = TakeReply(xcb_intern_atom_reply(
         x_, xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
   std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type) const {
     const auto reply =
-        Own(xcb_get_property_reply(x_, xcb_get_property(x_, 0, window, Atom(name), type, 0, 64), nullptr));
+        TakeReply(xcb_get_property_reply(x_, xcb_get_property(x_, 0, window, Atom(name), type, 0, 64), nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};

@@ -40,7 +40,7 @@ namespace zelmora::forms::test {
 namespace {
 
 template <class T>
-std::unique_ptr<T, decltype(&std::free)> Own(T* reply) {
+std::unique_ptr<T, decltype(&std::free)> TakeReply(T* reply) {
   return {reply, &std::free};
 }
 
@@ -50,20 +50,20 @@ xcb_connection_t* X() {
 }
 
 xcb_atom_t Atom(const char* name) {
-  const auto reply = Own(xcb_intern_atom_reply(
+  const auto reply = TakeReply(xcb_intern_atom_reply(
       X(), xcb_intern_atom(X(), 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string AtomName(std::uint32_t atom) {
-  const auto reply = Own(xcb_get_atom_name_reply(X(), xcb_get_atom_name(X(), atom), nullptr));
+  const auto reply = TakeReply(xcb_get_atom_name_reply(X(), xcb_get_atom_name(X(), atom), nullptr));
   if (!reply) return {};
   return {xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))};
 }
 
 std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type) {
   const auto reply =
-      Own(xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, Atom(name), type, 0, 1024), nullptr));
+      TakeReply(xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, Atom(name), type, 0, 1024), nullptr));
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
@@ -94,9 +94,9 @@ xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->
 QRect FrameOnScreen(const QWidget& window) {
   const std::vector<std::uint32_t> extents = Property(Id(window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
   if (extents.size() == 4 && extents != std::vector<std::uint32_t>(4, 0)) {
-    const auto place = Own(xcb_translate_coordinates_reply(X(), xcb_translate_coordinates(X(), Id(window), Root(), 0, 0),
+    const auto place = TakeReply(xcb_translate_coordinates_reply(X(), xcb_translate_coordinates(X(), Id(window), Root(), 0, 0),
                                                            nullptr));
-    const auto size = Own(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), Id(window)), nullptr));
+    const auto size = TakeReply(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), Id(window)), nullptr));
     if (!place || !size) return {};
     const qreal ratio = window.devicePixelRatioF();
     const int left = place->dst_x - static_cast<int>(extents[0]);
@@ -107,11 +107,11 @@ QRect FrameOnScreen(const QWidget& window) {
   }
   xcb_window_t frame = Id(window);
   for (;;) {
-    const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), frame), nullptr));
+    const auto tree = TakeReply(xcb_query_tree_reply(X(), xcb_query_tree(X(), frame), nullptr));
     if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
     frame = tree->parent;
   }
-  const auto geometry = Own(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), frame), nullptr));
+  const auto geometry = TakeReply(xcb_get_geometry_reply(X(), xcb_get_geometry(X(), frame), nullptr));
   if (!geometry) return {};
   const int border = geometry->border_width;
   // A frame drawn by a toolkit's window (mutter 48's frames client) says
@@ -128,7 +128,7 @@ QRect FrameOnScreen(const QWidget& window) {
 QPointF Centre(const QRect& r) { return {r.x() + r.width() / 2.0, r.y() + r.height() / 2.0}; }
 
 bool Reparented(const QWidget& window) {
-  const auto tree = Own(xcb_query_tree_reply(X(), xcb_query_tree(X(), Id(window)), nullptr));
+  const auto tree = TakeReply(xcb_query_tree_reply(X(), xcb_query_tree(X(), Id(window)), nullptr));
   return tree && tree->parent != tree->root;
 }
 
@@ -286,7 +286,7 @@ int TitleColumns(QWidget& window) {
 // What the window manager shows as the title: a window manager that names
 // windows of the same title apart adds to it ("Zelmora <2>").
 QString VisibleTitle(const QWidget& window) {
-  const auto reply = Own(xcb_get_property_reply(
+  const auto reply = TakeReply(xcb_get_property_reply(
       X(), xcb_get_property(X(), 0, Id(window), Atom("_NET_WM_VISIBLE_NAME"), Atom("UTF8_STRING"), 0, 1024), nullptr));
   if (reply && reply->format == 8 && xcb_get_property_value_length(reply.get()) > 0) {
     QString shown = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -682,7 +682,7 @@ xcb_timestamp_t ServerTime() {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
     xcb_flush(c);
-    while (auto event = Own(xcb_wait_for_event(c))) {
+    while (auto event = TakeReply(xcb_wait_for_event(c))) {
       if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
         time = reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
         break;
