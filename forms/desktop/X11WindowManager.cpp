@@ -17,11 +17,11 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 #include "desktop/WaylandActivation.h"
 
@@ -298,7 +298,19 @@ void BringForward(QWidget& window, const QString& startupId, const QString& acti
   // until the player comes to it. Qt marks it _NET_WM_STATE_DEMANDS_ATTENTION
   // and takes the mark away once the window is active.
   if (startupId.isEmpty() && activationToken.isEmpty()) {
-    QApplication::alert(&window);
+    // Qt asks only while it takes the window to be inactive, and it hears of
+    // the focus leaving a moment late: a start just after the player clicked
+    // elsewhere would go unmarked. The window manager's word decides, and the
+    // mark is set through Qt, which takes it away once the window is active.
+    const std::vector<std::uint32_t> active = Cardinals(c, root, Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!active.empty() && active.front() == win) return;
+    QWindow* handle = window.windowHandle();
+    QPlatformWindow* platform = handle ? handle->handle() : nullptr;
+    if (!platform) return;
+    // A mark Qt still counts as set may be one the window manager took away
+    // as it activated the window, before Qt heard of it.
+    if (platform->isAlertState()) platform->setAlertState(false);
+    platform->setAlertState(true);
     return;
   }
   if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
