@@ -324,18 +324,20 @@ void QtFormHost::waitEvents(std::chrono::milliseconds span) {
 void QtFormHost::setApplicationTitle(std::u16string_view title) { QCoreApplication::setApplicationName(FromUtf16(title)); }
 
 bool QtFormHost::openHelp(const std::string& path) {
-  // A help file that cannot be shown safely is as good as missing.
   const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-  const std::optional<QString> page = ReadHelpPage(file);
-  if (!page) return false;
-  if (!help_) {
+  const bool opening = !help_;
+  if (opening) {
     if (QWidget* owner = dialogParent()) AwaitPlace(*owner);
     help_ = new HelpWindow();
-    // It opens on the game window it was asked from, like the game's dialogs.
-    PlaceCentred(*help_, dialogParent());
   }
+  // A help file that cannot be shown safely is as good as missing.
+  if (!help_->openContents(file)) {
+    if (opening) delete help_.data();
+    return false;
+  }
+  // It opens on the game window it was asked from, like the game's dialogs.
+  if (opening) PlaceCentred(*help_, dialogParent());
   refocus_->stop();
-  help_->openContents(file, *page);
   help_->show();
   help_->raise();
   help_->activateWindow();

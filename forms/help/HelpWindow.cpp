@@ -255,12 +255,14 @@ HelpWindow::HelpWindow() : QTextBrowser(nullptr) {
   resize(size);
 }
 
-void HelpWindow::openContents(const QString& path, const QString& page) {
+bool HelpWindow::openContents(const QString& path) {
   const QFileInfo file(path);
+  std::optional<QString> page = ReadHelpPage(QDir::cleanPath(file.absoluteFilePath()));
+  if (!page) return false;
   folder_ = QDir::cleanPath(file.absolutePath());
   const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(file.absoluteFilePath()));
   pendingUrl_ = url;
-  pendingPage_ = page;
+  pendingPage_ = std::move(*page);
   if (source() == url) {
     reload();
   } else {
@@ -269,6 +271,7 @@ void HelpWindow::openContents(const QString& path, const QString& page) {
   pendingUrl_.clear();
   pendingPage_.clear();
   verticalScrollBar()->setValue(0);
+  return true;
 }
 
 QString HelpWindow::ownFile(const QUrl& name) const {

@@ -22,10 +22,11 @@ class HelpWindow : public QTextBrowser {
  public:
   HelpWindow();
 
-  // Shows `page`, read from `path` by ReadHelpPage, from its beginning,
-  // where the contents are. Links and images are taken from the folder of
-  // `path` alone.
-  void openContents(const QString& path, const QString& page);
+  // Reads the help page at `path` (ReadHelpPage) and shows it from its
+  // beginning, where the contents are; links and images are then taken from
+  // the folder of `path` alone. False, and nothing changed, when it is no
+  // page the viewer can show safely.
+  bool openContents(const QString& path);
 
   // Only a regular file in the help's own folder, of a sane size, and for
   // pages only one that ReadHelpPage accepts; anything else is refused
@@ -41,7 +42,8 @@ class HelpWindow : public QTextBrowser {
   QString ownFile(const QUrl& name) const;
 
   QString folder_;
-  // The page read for the source being set, so that it is read only once.
+  // The page read for the source being set, so that it is read only once:
+  // Qt asks for it by its name as the source is set.
   QUrl pendingUrl_;
   QString pendingPage_;
 };

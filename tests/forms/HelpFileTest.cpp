@@ -244,7 +244,7 @@ TEST(HelpFile, ImagesComeOnlyFromFilesBesideTheHelp) {
   Write(dir.filePath(QStringLiteral("big.png")), QByteArray(2 * 1024 * 1024, 'x'));
   Write(dir.filePath(QStringLiteral("zelmora.hlp")), Page("x"));
   HelpWindow help;
-  help.openContents(dir.filePath(QStringLiteral("zelmora.hlp")), QString::fromLatin1(Page("x")));
+  ASSERT_TRUE(help.openContents(dir.filePath(QStringLiteral("zelmora.hlp"))));
   const QString other = QDir(top.path()).filePath(QStringLiteral("other/pic.png"));
   const struct {
     QUrl name;
