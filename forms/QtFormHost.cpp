@@ -18,7 +18,7 @@
 #include "help/HelpWindow.h"
 #include "widgets/MessageBox.h"
 #include "desktop/Placement.h"
-#include "desktop/X11WindowManager.h"
+#include "desktop/BringForward.h"
 
 namespace zelmora::forms {
 namespace {
@@ -175,17 +175,7 @@ void QtFormHost::showModeless(Window w) {
 
 void QtFormHost::bringForward(const QString& startupId, const QString& activationToken) {
   if (ended_) return;
-  QWidget* top = topWindow();
-  if (!top) return;
-  // The window it belongs to comes back from the task bar with it, when a
-  // launcher vouches for the start; else the game only asks for attention.
-  const bool launched = !startupId.isEmpty() || !activationToken.isEmpty();
-  for (QWidget* owner = launched ? top->parentWidget() : nullptr; owner; owner = owner->parentWidget()) {
-    QWidget* window = owner->window();
-    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    owner = window;
-  }
-  BringForward(*top, startupId, activationToken);
+  if (QWidget* top = topWindow()) BringForward(*top, startupId, activationToken);
 }
 
 void QtFormHost::closeWindow(Window w) {

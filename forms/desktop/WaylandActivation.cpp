@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -157,6 +158,19 @@ bool AskForAttentionOnWayland(QWindow& window, const QString& appId) {
   const std::string token = session.requestToken(surface, appId.toUtf8(), deadline);
   if (!token.empty()) session.activate(token, surface);
   return true;
+}
+
+void BringForwardOnWayland(QWidget& window, const QString& activationToken) {
+  window.raise();
+  if (activationToken.isEmpty()) {
+    QWindow* handle = window.windowHandle();
+    if (handle && AskForAttentionOnWayland(*handle, QGuiApplication::desktopFileName())) return;
+  } else {
+    // Qt's Wayland platform hands the compositor the token it finds here
+    // when the window asks to be active.
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+  }
+  window.activateWindow();
 }
 
 }  // namespace zelmora::forms

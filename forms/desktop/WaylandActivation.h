@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QWidget;
 class QWindow;
 
 namespace zelmora::forms {
@@ -18,5 +19,12 @@ namespace zelmora::forms {
 // when the game does not run on Wayland, the window has not been shown, or
 // the compositor does not offer the protocol.
 bool AskForAttentionOnWayland(QWindow& window, const QString& appId);
+
+// The Wayland half of bringing the game forward (desktop/BringForward.h):
+// with a launcher's token Qt asks for the focus its own way, handing the
+// compositor the token, and the compositor grants it; without one the game
+// asks for attention itself, as Qt asks nothing while the game lacks the
+// focus.
+void BringForwardOnWayland(QWidget& window, const QString& activationToken);
 
 }  // namespace zelmora::forms

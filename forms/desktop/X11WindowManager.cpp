@@ -23,7 +23,6 @@
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
 
-#include "desktop/WaylandActivation.h"
 
 namespace zelmora::forms {
 namespace {
@@ -271,27 +270,17 @@ void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {
   xcb_flush(c);
 }
 
-void BringForward(QWidget& window, const QString& startupId, const QString& activationToken) {
+bool WindowManagerActivates() {
   xcb_connection_t* c = Connection();
-  const xcb_window_t win = c ? static_cast<xcb_window_t>(window.winId()) : xcb_window_t{XCB_WINDOW_NONE};
   const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
-  if (root == XCB_WINDOW_NONE || !WindowManagerSupports(c, root, "_NET_ACTIVE_WINDOW")) {
-    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.raise();
-    // Qt asks for the focus the platform's own way; on Wayland it hands the
-    // compositor the launcher's token from the environment, and the
-    // compositor grants the focus for it. Without a token Qt asks nothing of
-    // the compositor while the game lacks the focus, so the game asks for
-    // attention itself.
-    if (activationToken.isEmpty()) {
-      QWindow* handle = window.windowHandle();
-      if (handle && AskForAttentionOnWayland(*handle, QGuiApplication::desktopFileName())) return;
-    } else {
-      qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
-    }
-    window.activateWindow();
-    return;
-  }
+  return root != XCB_WINDOW_NONE && WindowManagerSupports(c, root, "_NET_ACTIVE_WINDOW");
+}
+
+void BringForwardOnX11(QWidget& window, const QString& startupId, const QString& activationToken) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const auto win = static_cast<xcb_window_t>(window.winId());
+  const xcb_window_t root = Root(c);
   // A start that no launcher vouches for (a command typed in a terminal, a
   // script) could come at any moment, while the player types elsewhere: the
   // window asks for attention and stays where it is, minimised or behind,
@@ -313,7 +302,6 @@ void BringForward(QWidget& window, const QString& startupId, const QString& acti
     platform->setAlertState(true);
     return;
   }
-  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.raise();
   // The launcher's click, when its id tells the time of it; else the
   // present moment, as a launcher vouches for the player having just asked

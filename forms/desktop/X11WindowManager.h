@@ -46,15 +46,15 @@ bool FrameStated(const QByteArray& eventType, void* message, const QWidget& wind
 // before the window is first shown.
 void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar);
 
-// A second start of the game, whose launcher gave it `startupId` (X11) or
-// `activationToken` (Wayland), either of them possibly empty, asks for
-// `window`. With a token, the window comes forward and asks for the focus:
-// on X11 with the time of that start, or the present moment, so that
-// focus-stealing prevention lets it through, and the start's launch feedback
-// ends; on Wayland the compositor decides, with the token. Without one, on
-// X11 the window only asks for attention, and on Wayland asks to be activated
-// with a token of its own, which the compositor takes as a request for
-// attention or grants.
-void BringForward(QWidget& window, const QString& startupId, const QString& activationToken);
+// Whether the game runs under an X11 window manager that activates windows
+// on request (_NET_ACTIVE_WINDOW).
+bool WindowManagerActivates();
+
+// The X11 half of bringing the game forward (desktop/BringForward.h). With
+// a token, `window` is raised and asks for the focus with the time of that
+// start, or the present moment, so that focus-stealing prevention lets it
+// through, and the start's launch feedback ends. Without one, it only asks
+// for attention, unless the player is on it already.
+void BringForwardOnX11(QWidget& window, const QString& startupId, const QString& activationToken);
 
 }  // namespace zelmora::forms

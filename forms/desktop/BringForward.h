@@ -1,0 +1,21 @@
+// Bringing the running game forward when a second start asks, the way the
+// desktop it runs on takes it.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace zelmora::forms {
+
+// A second start of the game, whose launcher gave it `startupId` (X11) or
+// `activationToken` (Wayland), either of them possibly empty, asks for
+// `window`, the game's topmost. With a token, the window and the windows it
+// belongs to come back from the task bar, and the window comes forward and
+// asks for the focus; without one it only asks for attention, as the player
+// may be typing elsewhere. An X11 window manager that activates windows on
+// request is asked directly (desktop/X11WindowManager.h); anywhere else Qt
+// and the Wayland compositor decide (desktop/WaylandActivation.h).
+void BringForward(QWidget& window, const QString& startupId, const QString& activationToken);
+
+}  // namespace zelmora::forms
