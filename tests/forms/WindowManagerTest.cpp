@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -427,17 +428,23 @@ void ExpectCentred(const Stop& stop) {
   const QRect frame = FrameOnScreen(*stop.window);
   const QRect over = stop.owner ? FrameOnScreen(*stop.owner) : stop.window->screen()->availableGeometry();
   const QPointF offset = Centre(frame) - Centre(over);
+  // Written with a stream: gcc 12 at -O3 warns falsely of overlapping
+  // copies in a chain of string additions.
   const auto where = [&] {
-    const auto text = [](const QRect& r) {
-      return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-             std::to_string(r.y());
-    };
-    std::string stated;
-    for (std::uint32_t side : Property(Id(*stop.window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL)) {
-      stated += (stated.empty() ? "" : ",") + std::to_string(side);
-    }
-    return " (its frame " + text(frame) + " at the window " + text(stop.window->geometry()) + ", over " + text(over) +
-           "; the frame stated: " + (stated.empty() ? std::string("none") : stated) + ")";
+    std::ostringstream said;
+    const auto text = [&said](const QRect& r) { said << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y(); };
+    said << " (its frame ";
+    text(frame);
+    said << " at the window ";
+    text(stop.window->geometry());
+    said << ", over ";
+    text(over);
+    said << "; the frame stated: ";
+    const std::vector<std::uint32_t> stated = Property(Id(*stop.window), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (stated.empty()) said << "none";
+    for (std::size_t i = 0; i < stated.size(); ++i) said << (i ? "," : "") << stated[i];
+    said << ')';
+    return said.str();
   };
   EXPECT_LE(std::abs(offset.x()), 1.0) << stop.name << " opens " << offset.x() << " px off centre across" << where();
   EXPECT_LE(std::abs(offset.y()), 1.0) << stop.name << " opens " << offset.y() << " px off centre down" << where();
