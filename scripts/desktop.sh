@@ -26,6 +26,8 @@
 #                               (xdotool names; ctrl+q holds ctrl)
 #   desktop_screenshot FILE     a PNG of the whole screen
 #   stop_desktops               ends every desktop started
+#   start_x_server SCRATCH [WxH], start_weston SCRATCH
+#                               a bare Xvfb or weston, no desktop around it
 #
 # desktop_key and desktop_screenshot talk to the desktop started last. Each
 # returns 2, with the reason, where the desktop offers no way to do it.
@@ -305,14 +307,7 @@ _desktop_start_wayland() {
     mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
   fi
   case $name in
-    weston)
-      # The Wayland tests read weston's record of the protocol. Its
-      # screenshooter needs --debug, and pixels to take: pixman draws them.
-      _desktop_spawn weston.log env "${bus[@]}" WAYLAND_DEBUG=server sh -c \
-        'exec weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=1024 \
-           --socket="$1" --idle-time=0 2>"$2"' weston "$socket" "$DESKTOP_DIR/weston-protocol.log"
-      export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/weston-protocol.log
-      ;;
+    weston) _desktop_weston "$socket" "${bus[@]}" ;;
     mutter-wayland*)
       _desktop_spawn mutter.log env "${bus[@]}" mutter --headless --virtual-monitor "$DESKTOP_SIZE" --wayland \
         "${x11[@]}" --wayland-display="$socket"
@@ -360,6 +355,18 @@ _desktop_start_wayland() {
   case $name in
     gnome-shell-wayland) export ZELMORA_SCREENSHOT="\"$DESKTOP_HELPER\" gnome-shell-areas" ;;
   esac
+}
+
+# A headless weston on `socket`, with `extra` (NAME=VALUE words) in its
+# environment. The Wayland tests read weston's record of the protocol. Its
+# screenshooter needs --debug, and pixels to take: pixman draws them.
+_desktop_weston() {
+  local socket=$1
+  shift
+  _desktop_spawn weston.log env "$@" WAYLAND_DEBUG=server sh -c \
+    'exec weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=1024 \
+       --socket="$1" --idle-time=0 2>"$2"' weston "$socket" "$DESKTOP_DIR/weston-protocol.log"
+  export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/weston-protocol.log
 }
 
 # Wayland compositors in a window on Xvfb: the Xvfb takes keys from xdotool
@@ -603,4 +610,28 @@ start_wayland_desktop() {
   # Both run at once here: the X one keeps its display and bus.
   if [ -n "$display" ]; then export DISPLAY=$display; fi
   if [ -n "$session" ]; then export DBUS_SESSION_BUS_ADDRESS=$session; fi
+}
+
+# A bare display server, with no desktop, bus or window manager around it,
+# for the benches and the packaging checks; started as the desktops start
+# theirs, and ended by stop_desktops.
+#   start_x_server SCRATCH [WxH]   Xvfb on a display it chooses; exports DISPLAY
+#   start_weston SCRATCH           a headless weston; exports WAYLAND_DISPLAY
+#                                  (the socket's full path) and XDG_RUNTIME_DIR
+start_x_server() {
+  DESKTOP_DIR=$(mktemp -d "$1/x-server.XXXX")
+  mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
+  chmod 700 "$DESKTOP_DIR/run"
+  _desktop_xvfb "${2:-1280x1024}" || { echo "Xvfb did not start: $(cat "$DESKTOP_DIR/xvfb.log")" >&2; return 1; }
+}
+
+start_weston() {
+  local socket=wayland-zelmora
+  DESKTOP_DIR=$(mktemp -d "$1/weston.XXXX")
+  mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
+  chmod 700 "$DESKTOP_DIR/run"
+  _desktop_weston "$socket"
+  desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" ||
+    { echo "weston did not start: $(tail -n 5 "$DESKTOP_DIR/weston.log")" >&2; return 1; }
+  export XDG_RUNTIME_DIR=$DESKTOP_DIR/run WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
 }

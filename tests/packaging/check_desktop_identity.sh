@@ -7,12 +7,14 @@
 set -euo pipefail
 game=$1
 desktop=$2
+. "$(dirname "$0")/../../scripts/desktop.sh"
 scratch=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  wait "${pids[@]}" 2>/dev/null || true
+  stop_desktops
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -32,20 +34,11 @@ app_id=$(basename "$desktop" .desktop)
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$wm_class" ] || fail "$desktop has no StartupWMClass"
 
-# X11: the class is the second string of WM_CLASS. Xvfb picks a free display
-# itself and names it once it listens, so no other server can be met there.
-: >"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb=$!
-pids+=($xvfb)
-display=
-for _ in $(seq 200); do
-  [ -s "$scratch/display" ] && { display=":$(head -n 1 "$scratch/display")"; break; }
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$display" ] && DISPLAY=$display xdpyinfo >/dev/null 2>&1 \
-  || fail "no X server could be started: $(cat "$scratch/xvfb.log")"
+# X11: the class is the second string of WM_CLASS, on an X server of the
+# test's own, on a display it picks itself, so no other server can be met
+# there.
+start_x_server "$scratch" 1024x768 || fail "no X server could be started"
+display=$DISPLAY
 DISPLAY=$display XDG_RUNTIME_DIR=$(runtime) QT_QPA_PLATFORM=xcb "$game" >"$scratch/x11.log" 2>&1 &
 pids+=($!)
 seen=
@@ -63,16 +56,10 @@ class=$(sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p' <<<"$seen")
 
 # Wayland: the app id the game gives its window, as the compositor receives it.
 # libwayland logs an object as interface@id up to 1.22, interface#id from 1.23.
+start_weston "$scratch" || fail "weston did not start"
 wl_runtime=$(runtime)
-XDG_RUNTIME_DIR=$wl_runtime weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 \
-  >"$scratch/weston.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-  [ -S "$wl_runtime/wayland-test" ] && break
-  sleep 0.05
-done
-[ -S "$wl_runtime/wayland-test" ] || fail "weston did not start: $(cat "$scratch/weston.log")"
-XDG_RUNTIME_DIR=$wl_runtime WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+: >"$scratch/wayland.log"
+XDG_RUNTIME_DIR=$wl_runtime WAYLAND_DISPLAY=$WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
   "$game" >"$scratch/wayland.log" 2>&1 &
 pids+=($!)
 id=
@@ -81,7 +68,7 @@ for _ in $(seq 600); do
   [ -n "$id" ] && break
   sleep 0.05
 done
-[ -n "$id" ] || fail "the game set no app id on Wayland: $(grep -v "^\[" "$scratch/wayland.log" | head -n 20; tail -n 5 "$scratch/weston.log")"
+[ -n "$id" ] || fail "the game set no app id on Wayland: $(grep -v "^\[" "$scratch/wayland.log" | head -n 20; tail -n 5 "$DESKTOP_DIR/weston.log")"
 [ "$id" = "$app_id" ] || fail "the Wayland app id is \"$id\", the desktop entry is $app_id.desktop"
 
 echo "X11 class $class and Wayland app id $id match $app_id.desktop"
