@@ -4,6 +4,7 @@
 # for every run.
 
 . scripts/common.sh
+. scripts/desktop.sh
 
 bench_build() {
   ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" "${ZELMORA_BENCH_PACKAGES[@]}"
@@ -29,18 +30,10 @@ bench_session() {
     # started from.
     exec env ZELMORA_BENCH_IN_SESSION=1 dbus-run-session -- bash "bench/${0##*/}" "$@"
   fi
-  local n
-  for n in ${ZELMORA_BENCH_DISPLAY:-$(seq 90 99)}; do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  BENCH_XVFB=$!
-  export DISPLAY=":$n"
   BENCH_TMP=$(bench_tmpfs_folder)
   trap bench_end_session EXIT
+  start_x_server "$BENCH_TMP" 1024x768 || exit 1
   local _
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY" >&2; exit 1; }
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   BENCH_ATSPI=$!
   for _ in $(seq 100); do
@@ -55,7 +48,7 @@ bench_session() {
 
 bench_end_session() {
   [ -n "${BENCH_ATSPI:-}" ] && kill "$BENCH_ATSPI" 2>/dev/null
-  [ -n "${BENCH_XVFB:-}" ] && kill "$BENCH_XVFB" 2>/dev/null
+  stop_desktops
   [ -n "${BENCH_TMP:-}" ] && rm -rf "$BENCH_TMP"
   wait 2>/dev/null
   return 0
