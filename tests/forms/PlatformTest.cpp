@@ -445,25 +445,38 @@ TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
   EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
 }
 
-TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
-  QTemporaryDir dir;
-  const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  SingleInstance running(lock, dir.path());
-  std::vector<ForwardRequest> asked;
-  running.onComeForward([&asked](const ForwardRequest& request) { asked.push_back(request); });
-  ASSERT_FALSE(running.AnotherInstanceRunning());
-  // The running game answers once its event loop runs.
-  ASSERT_TRUE(WaitFor([&running] { return QFileInfo::exists(running.forwardSocketPath()); }));
+// A running game that records what second starts ask of it.
+class RunningGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    running_.onComeForward([this](const ForwardRequest& request) { asked.push_back(request); });
+    ASSERT_FALSE(running_.AnotherInstanceRunning());
+    // The running game answers once its event loop runs.
+    ASSERT_TRUE(WaitFor([this] { return QFileInfo::exists(running_.forwardSocketPath()); }));
+  }
+  // A second start, with the lock and folder of the running game.
+  bool SecondStartAsks() {
+    SingleInstance second(lock_, dir_.path());
+    return second.AnotherInstanceRunning() && WaitFor([this] { return !asked.empty(); });
+  }
 
+  std::vector<ForwardRequest> asked;
+
+ private:
+  QTemporaryDir dir_;
+  QString lock_ = dir_.filePath(QStringLiteral("zelmora.lock"));
+  SingleInstance running_{lock_, dir_.path()};
+};
+
+TEST_F(RunningGame, IsAskedToComeForwardWithTheLaunchersTokens) {
   // As a program started now reads them, before its application object.
   qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
   qputenv("XDG_ACTIVATION_TOKEN", "token with spaces is dropped");
   RememberLaunchTokens();
-  SingleInstance second(lock, dir.path());
-  EXPECT_TRUE(second.AnotherInstanceRunning());
+  const bool answered = SecondStartAsks();
   qunsetenv("DESKTOP_STARTUP_ID");
   qunsetenv("XDG_ACTIVATION_TOKEN");
-  ASSERT_TRUE(WaitFor([&asked] { return !asked.empty(); }));
+  ASSERT_TRUE(answered);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked.front().startupId, QStringLiteral("launcher-42_TIME1234"));
   EXPECT_TRUE(asked.front().activationToken.isEmpty());
@@ -471,23 +484,13 @@ TEST(SecondStart, AsksTheRunningGameToComeForwardWithTheLaunchersTokens) {
 
 // Qt's X11 platform takes DESKTOP_STARTUP_ID out of the environment as the
 // application object connects; the second start hands on what it held before.
-TEST(SecondStart, HandsOnTheTokensTheEnvironmentHeldBeforeTheApplicationWasMade) {
-  QTemporaryDir dir;
-  const QString lock = dir.filePath(QStringLiteral("zelmora.lock"));
-  SingleInstance running(lock, dir.path());
-  std::vector<ForwardRequest> asked;
-  running.onComeForward([&asked](const ForwardRequest& request) { asked.push_back(request); });
-  ASSERT_FALSE(running.AnotherInstanceRunning());
-  ASSERT_TRUE(WaitFor([&running] { return QFileInfo::exists(running.forwardSocketPath()); }));
-
+TEST_F(RunningGame, HearsTheTokensTheEnvironmentHeldBeforeTheApplicationWasMade) {
   qputenv("DESKTOP_STARTUP_ID", "launcher-7_TIME99");
   qputenv("XDG_ACTIVATION_TOKEN", "token-7");
   RememberLaunchTokens();
   qunsetenv("DESKTOP_STARTUP_ID");
   qunsetenv("XDG_ACTIVATION_TOKEN");
-  SingleInstance second(lock, dir.path());
-  EXPECT_TRUE(second.AnotherInstanceRunning());
-  ASSERT_TRUE(WaitFor([&asked] { return !asked.empty(); }));
+  ASSERT_TRUE(SecondStartAsks());
   EXPECT_EQ(asked.front().startupId, QStringLiteral("launcher-7_TIME99"));
   EXPECT_EQ(asked.front().activationToken, QStringLiteral("token-7"));
 }
