@@ -19,6 +19,7 @@
 #include "widgets/MessageBox.h"
 #include "desktop/Placement.h"
 #include "desktop/BringForward.h"
+#include "desktop/X11WindowManager.h"
 
 namespace zelmora::forms {
 namespace {
@@ -203,8 +204,18 @@ MsgResult QtFormHost::messageBox(std::u16string_view text, std::u16string_view t
 }
 
 void QtFormHost::keepModalInFront(QWindow* focused) {
-  const QWidget* modal = QApplication::activeModalWidget();
-  if (ended_ || !focused || !modal || !modal->windowHandle()) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (ended_ || !modal || !modal->windowHandle()) return;
+  if (!focused) {
+    // A window manager may answer a click on a blocked window by giving the
+    // focus to no window at all (openbox 3.6.1-12): once it has said so,
+    // the modal window is asked back when no window is active and the
+    // pointer lies over one of the game's.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      QTimer::singleShot(100, modalBack_.get(), [this] { reclaimFocus(); });
+    }
+    return;
+  }
   // The modal window's own pop-ups (a list's drop-down) are its own.
   for (const QWindow* window = focused; window; window = window->transientParent()) {
     if (window == modal->windowHandle()) return;
@@ -224,6 +235,17 @@ void QtFormHost::keepInFront(QWidget& modal) {
                    [this](Qt::WindowState state) {
                      if (state == Qt::WindowMinimized) modalBack_->start();
                    });
+}
+
+void QtFormHost::reclaimFocus() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (ended_ || !modal || QGuiApplication::focusWindow() || !NoWindowActive()) return;
+  const bool overGame = std::any_of(open_.begin(), open_.end(), [modal](const Entry& e) {
+    return e.widget && e.widget != modal && PointerOver(*e.widget);
+  });
+  if (!overGame) return;
+  ActivateAt(*modal, 0);  // 0: the present moment
+  modalBack_->start();
 }
 
 void QtFormHost::bringModalBack() {

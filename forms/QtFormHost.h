@@ -100,6 +100,9 @@ class QtFormHost final : public FormHost {
   // Watches a modal window about to be shown for being minimised.
   void keepInFront(QWidget& modal);
   void bringModalBack();
+  // The modal window back where the window manager left no window active
+  // after a click on a window it blocks.
+  void reclaimFocus();
   // A modal window or message box, else the game window opened last.
   QWidget* topWindow() const;
   QWidget* dialogParent() const;

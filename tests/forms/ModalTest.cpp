@@ -73,9 +73,21 @@ class X11Desktop : public Desktop {
     xcb_flush(x_);
   }
 
+  // Where the X server has the window, in Qt's pixels: Qt hears of a move
+  // the window manager made a moment late, and a click at the old place
+  // may land on the desktop behind.
+  QRect OnScreen(const QWidget& window) const {
+    const auto place =
+        TakeReply(xcb_translate_coordinates_reply(x_, xcb_translate_coordinates(x_, Id(window), Root(), 0, 0), nullptr));
+    const qreal ratio = window.devicePixelRatioF();
+    if (!place) return QRect(window.mapToGlobal(QPoint(0, 0)), window.size());
+    return QRect(QPoint(qRound(place->dst_x / ratio), qRound(place->dst_y / ratio)), window.size());
+  }
+
   bool click(QWidget& window, const QWidget& away) override {
-    const QRect covered = away.frameGeometry().adjusted(-8, -8, 8, 8);
-    const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+    // The dialog with room for any frame around it.
+    const QRect covered = OnScreen(away).adjusted(-16, -48, 16, 16);
+    const QRect inside = OnScreen(window);
     QPoint spot;
     for (const QPoint corner : {inside.topLeft() + QPoint(6, 30), inside.bottomLeft() + QPoint(6, -6),
                                 inside.topRight() + QPoint(-6, 30), inside.bottomRight() + QPoint(-6, -6)}) {
