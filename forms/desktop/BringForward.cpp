@@ -8,10 +8,8 @@
 namespace zelmora::forms {
 
 void BringForward(QWidget& window, const QString& startupId, const QString& activationToken) {
-  if (!startupId.isEmpty() || !activationToken.isEmpty()) {
-    for (QWidget* shown = &window; shown; shown = shown->parentWidget() ? shown->parentWidget()->window() : nullptr) {
-      if (shown->isMinimized()) shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
-    }
+  for (QWidget* shown = &window; shown; shown = shown->parentWidget() ? shown->parentWidget()->window() : nullptr) {
+    if (shown->isMinimized()) shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
   }
   if (WindowManagerActivates()) {
     BringForwardOnX11(window, startupId, activationToken);

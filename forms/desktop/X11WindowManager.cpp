@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWidget>
@@ -242,6 +243,39 @@ bool FrameStated(const QByteArray& eventType, void* message, const QWidget& wind
          notice->atom == Atom(c, "_NET_FRAME_EXTENTS");
 }
 
+void ActivateAt(QWidget& window, std::uint32_t time) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  xcb_client_message_event_t activate{};
+  activate.response_type = XCB_CLIENT_MESSAGE;
+  activate.format = 32;
+  activate.window = static_cast<xcb_window_t>(window.winId());
+  activate.type = Atom(c, "_NET_ACTIVE_WINDOW");
+  activate.data.data32[0] = 1;  // asked for by an application
+  activate.data.data32[1] = time;
+  xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&activate));
+  xcb_flush(c);
+}
+
+bool NoWindowActive() {
+  xcb_connection_t* c = Connection();
+  if (!c || !WindowManagerSupports(c, Root(c), "_NET_ACTIVE_WINDOW")) return false;
+  const std::vector<std::uint32_t> active = Cardinals(c, Root(c), Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+  return active.empty() || active.front() == XCB_WINDOW_NONE;
+}
+
+bool PointerOver(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.testAttribute(Qt::WA_WState_Created) || !window.isVisible()) return false;
+  const auto pointer = TakeReply(
+      xcb_query_pointer_reply(c, xcb_query_pointer(c, static_cast<xcb_window_t>(window.internalWinId())), nullptr));
+  if (!pointer || !pointer->same_screen) return false;
+  const qreal ratio = window.devicePixelRatioF();
+  return pointer->win_x >= 0 && pointer->win_y >= 0 && pointer->win_x < window.width() * ratio &&
+         pointer->win_y < window.height() * ratio;
+}
+
 void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar) {
   xcb_connection_t* c = Connection();
   if (!c) return;
@@ -281,27 +315,11 @@ void BringForwardOnX11(QWidget& window, const QString& startupId, const QString&
   if (!c) return;
   const auto win = static_cast<xcb_window_t>(window.winId());
   const xcb_window_t root = Root(c);
-  // A start that no launcher vouches for (a command typed in a terminal, a
-  // script) could come at any moment, while the player types elsewhere: the
-  // window asks for attention and stays where it is, minimised or behind,
-  // until the player comes to it. Qt marks it _NET_WM_STATE_DEMANDS_ATTENTION
-  // and takes the mark away once the window is active.
-  if (startupId.isEmpty() && activationToken.isEmpty()) {
-    // Qt asks only while it takes the window to be inactive, and it hears of
-    // the focus leaving a moment late: a start just after the player clicked
-    // elsewhere would go unmarked. The window manager's word decides, and the
-    // mark is set through Qt, which takes it away once the window is active.
-    const std::vector<std::uint32_t> active = Cardinals(c, root, Atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!active.empty() && active.front() == win) return;
-    QWindow* handle = window.windowHandle();
-    QPlatformWindow* platform = handle ? handle->handle() : nullptr;
-    if (!platform) return;
-    // A mark Qt still counts as set may be one the window manager took away
-    // as it activated the window, before Qt heard of it.
-    if (platform->isAlertState()) platform->setAlertState(false);
-    platform->setAlertState(true);
-    return;
-  }
+  // A start that no launcher vouches for comes forward all the same, at the
+  // present moment. Asking for attention instead was tried: Qt skips the
+  // request while it still counts the window active, which it does for a
+  // moment after the player clicked elsewhere, and a second request for
+  // the same window crashes openbox 3.6.1-12 soon after.
   window.raise();
   // The launcher's click, when its id tells the time of it; else the
   // present moment, as a launcher vouches for the player having just asked

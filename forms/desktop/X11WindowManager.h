@@ -5,6 +5,7 @@
 // Elsewhere (Wayland, offscreen) all but the last do nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QByteArray>
@@ -41,6 +42,15 @@ std::optional<QPoint> PlaceOnScreen(const QWidget& window);
 // `window` anew (X11).
 bool FrameStated(const QByteArray& eventType, void* message, const QWidget& window);
 
+// Asks the window manager to activate `window` for the player's action at
+// `time` (X11).
+void ActivateAt(QWidget& window, std::uint32_t time);
+
+// Whether the window manager states that no window is active, and whether
+// the pointer lies over `window` (X11).
+bool NoWindowActive();
+bool PointerOver(const QWidget& window);
+
 // The frame's buttons and functions: close, minimize when `minimizeButton`,
 // never maximize or resize; and no task-bar entry unless `inTaskBar`. Call
 // before the window is first shown.
@@ -50,11 +60,10 @@ void SetFrameHints(QWidget& window, bool minimizeButton, bool inTaskBar);
 // on request (_NET_ACTIVE_WINDOW).
 bool WindowManagerActivates();
 
-// The X11 half of bringing the game forward (desktop/BringForward.h). With
-// a token, `window` is raised and asks for the focus with the time of that
-// start, or the present moment, so that focus-stealing prevention lets it
-// through, and the start's launch feedback ends. Without one, it only asks
-// for attention, unless the player is on it already.
+// The X11 half of bringing the game forward (desktop/BringForward.h):
+// `window` is raised and asks for the focus with the time of the
+// launcher's click, or the present moment, so that focus-stealing
+// prevention lets it through, and the start's launch feedback ends.
 void BringForwardOnX11(QWidget& window, const QString& startupId, const QString& activationToken);
 
 }  // namespace zelmora::forms

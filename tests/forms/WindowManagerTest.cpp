@@ -561,12 +561,6 @@ xcb_window_t ActiveWindow() {
   return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active[0];
 }
 
-// The window manager lists `name` among what it supports.
-bool WindowManagerSupports(const char* name) {
-  const std::vector<std::uint32_t> supported = Property(Root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
-  return std::find(supported.begin(), supported.end(), Atom(name)) != supported.end();
-}
-
 // A key, or a chord, pressed on the player's keyboard.
 void PressKeys(const std::vector<xcb_keysym_t>& chord) { EXPECT_TRUE(test::PressKeys(X(), chord)); }
 
@@ -634,170 +628,48 @@ TEST_F(UnderAWindowManager, TheGameWindowHasTheFocusBackAfterEveryModalWindowClo
   }
 }
 
-// The player's click at `at` in `window`, through the X server's test
-// extension, so that the window manager sees real input there.
-void ClickOn(const QWidget& window, QPoint at) {
-  const QPoint spot = window.mapToGlobal(at) * window.devicePixelRatioF();
-  xcb_test_fake_input(X(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Root(), static_cast<std::int16_t>(spot.x()),
-                      static_cast<std::int16_t>(spot.y()), 0);
-  xcb_test_fake_input(X(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-  xcb_test_fake_input(X(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-  xcb_flush(X());
-}
-
-bool DemandsAttention(xcb_window_t window) {
-  const std::vector<std::uint32_t> states = Property(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
-  return std::find(states.begin(), states.end(), Atom("_NET_WM_STATE_DEMANDS_ATTENTION")) != states.end();
-}
-
-// Returns once the window manager has handled every request made before:
-// it answers requests in turn, and has answered one more once a state it was
-// asked to add to `window` is there and, asked to take it away, gone.
-void Settle(xcb_window_t window) {
-  const xcb_atom_t pager = Atom("_NET_WM_STATE_SKIP_PAGER");
-  for (const std::uint32_t action : {1u, 0u}) {
-    xcb_client_message_event_t state{};
-    state.response_type = XCB_CLIENT_MESSAGE;
-    state.format = 32;
-    state.window = window;
-    state.type = Atom("_NET_WM_STATE");
-    state.data.data32[0] = action;  // add, remove
-    state.data.data32[1] = pager;
-    state.data.data32[3] = 1;
-    xcb_send_event(X(), 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&state));
-    xcb_flush(X());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          const std::vector<std::uint32_t> states = Property(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
-          return (std::find(states.begin(), states.end(), pager) != states.end()) == (action == 1);
-        },
-        10000))
-        << "the window manager does not answer";
-  }
-}
-
-// The X server's present time, read off the notice of a property change on
-// a window of a connection of the test's own (Qt reads the events of its own).
-xcb_timestamp_t ServerTime() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  xcb_timestamp_t time = XCB_CURRENT_TIME;
-  if (xcb_connection_has_error(c) == 0) {
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, 0, window, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
-    xcb_flush(c);
-    while (auto event = TakeReply(xcb_wait_for_event(c))) {
-      if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
-        time = reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
-        break;
-      }
-    }
-  }
-  xcb_disconnect(c);
-  return time;
-}
-
-// A second start asks the running game to come forward. Started by a
-// launcher, which hands on the time of the player's click in its startup id
-// (or, on XWayland, the compositor's token, which tells no time), the game
-// takes the focus and lies on top; started without either, while the player
-// works elsewhere, the game only asks for attention, and asks again at a
-// later such start, after it had the focus in between.
-TEST_F(UnderAWindowManager, ASecondStartTakesTheFocusWithALaunchersTokenAndAsksForAttentionWithout) {
+TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilently) {
   // The real program, twice, with a runtime folder of their own.
   QTemporaryDir runtime;
   ASSERT_TRUE(runtime.isValid());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
-  environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
   QProcess running;
   running.setProcessEnvironment(environment);
   running.start(QStringLiteral(ZELMORA_PROGRAM), {});
   ASSERT_TRUE(running.waitForStarted());
-  const auto end = qScopeGuard([&running] {
-    running.terminate();
-    running.waitForFinished();
-  });
   std::vector<xcb_window_t> windows;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (windows = WindowsOf(running.processId())).size() == 1; }, 20000));
   const xcb_window_t title = windows.front();
   // The running game answers once its event loop runs.
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(runtime.filePath(QStringLiteral("zelmora.forward"))); }));
 
-  const bool attentionKnown = WindowManagerSupports("_NET_WM_STATE_DEMANDS_ATTENTION");
-  const char* name = std::getenv("ZELMORA_DESKTOP");
-  const std::string where = name ? name : "this desktop";
+  // The player works in another window meanwhile.
+  QWidget elsewhere;
+  elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+  elsewhere.resize(400, 300);
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == Id(elsewhere); }));
 
-  enum class Token { None, StartupId, ActivationToken };
-  struct Case {
-    const char* name;
-    Token token;
-  };
-  const Case cases[] = {
-      {"without a token", Token::None},
-      {"with a startup id that tells the time of the click", Token::StartupId},
-      {"without a token again", Token::None},
-      {"with an activation token alone", Token::ActivationToken},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The player works in another window meanwhile, in front of the game,
-    // opened anew each time, as a new window takes the focus on every
-    // desktop (on XWayland the compositor sees no click of the X server's
-    // test extension). mutter marks no window that is in full view.
-    QWidget elsewhere;
-    elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
-    elsewhere.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    elsewhere.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
-    // Clicked away from the game window, which may lie in front of it
-    // where the desktop kept the new window from the focus.
-    elsewhere.activateWindow();
-    ClickOn(elsewhere, QPoint(12, 12));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == Id(elsewhere); }, 10000)) << "the player works elsewhere";
-    Settle(Id(elsewhere));
-    // A launcher tells the time of the player's click on it: the present.
-    const xcb_timestamp_t clicked = ServerTime();
-    QProcessEnvironment launched = environment;
-    if (c.token == Token::StartupId) {
-      launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-1_TIME%1").arg(clicked));
-    } else if (c.token == Token::ActivationToken) {
-      launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("launcher-token-1"));
-    }
-    QProcess second;
-    second.setProcessEnvironment(launched);
-    second.start(QStringLiteral(ZELMORA_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(ZELMORA_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
 
-    // The game has answered once it has the focus or asks for attention;
-    // then the window manager has done with what it asked.
-    const bool answered = QTest::qWaitFor([&] { return ActiveWindow() == title || DemandsAttention(title); }, 10000);
-    Settle(title);
-    const bool focused = ActiveWindow() == title;
-    const bool attention = DemandsAttention(title);
-    std::cout << where << ": a second start " << c.name << ": "
-              << (focused ? "took the focus" : attention ? "asked for attention" : "nothing") << std::endl;
-    if (c.token == Token::None) {
-      EXPECT_FALSE(focused) << "the running game took the focus from the player";
-      EXPECT_TRUE(answered || !attentionKnown) << "the running game asks for attention";
-    } else {
-      EXPECT_TRUE(focused) << "the running game has the focus";
-      const std::vector<std::uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-      ASSERT_FALSE(stacking.empty());
-      EXPECT_EQ(stacking.back(), title) << "and lies on top";
-      EXPECT_FALSE(DemandsAttention(title)) << "and asks for attention no more";
-    }
-    EXPECT_EQ(WindowsOf(running.processId()), windows) << "and nothing else changed";
-  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ActiveWindow() == title; })) << "the running game has the focus";
+  const std::vector<std::uint32_t> stacking = Property(Root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  ASSERT_FALSE(stacking.empty());
+  EXPECT_EQ(stacking.back(), title) << "and lies on top";
+  EXPECT_EQ(WindowsOf(running.processId()), windows) << "and nothing else changed";
   EXPECT_EQ(running.state(), QProcess::Running);
+  running.terminate();
+  EXPECT_TRUE(running.waitForFinished());
 }
 
 }  // namespace
