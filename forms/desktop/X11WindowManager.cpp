@@ -17,12 +17,10 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformwindow.h>
 
 
 namespace zelmora::forms {
@@ -327,15 +325,7 @@ void BringForwardOnX11(QWidget& window, const QString& startupId, const QString&
   const QString& launch = startupId.isEmpty() ? activationToken : startupId;
   xcb_timestamp_t time = StartupTime(launch);
   if (time == XCB_CURRENT_TIME) time = ServerTime();
-  xcb_client_message_event_t activate{};
-  activate.response_type = XCB_CLIENT_MESSAGE;
-  activate.format = 32;
-  activate.window = win;
-  activate.type = Atom(c, "_NET_ACTIVE_WINDOW");
-  activate.data.data32[0] = 1;  // asked for by an application
-  activate.data.data32[1] = time;
-  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&activate));
+  ActivateAt(window, time);
   if (!startupId.isEmpty()) EndStartup(c, root, win, startupId);
   xcb_flush(c);
 }
