@@ -115,8 +115,11 @@ std::optional<Rect> ExtentsOf(AtspiAccessible* accessible) {
   GError* error = nullptr;
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
   g_object_unref(component);
-  if (!rect) {
+  // libatspi 2.56 hands back a rectangle of -1s along with the error of a
+  // failed call (an object that went away between the walk and the read).
+  if (error || !rect) {
     Taken(error);
+    g_free(rect);
     return std::nullopt;
   }
   const Rect extents{rect->x, rect->y, rect->width, rect->height};
