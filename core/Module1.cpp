@@ -18,6 +18,7 @@ std::u16string WhatItIs(FileKind kind) {
     case FileKind::Socket:
       return u"（ソケットです）";
     case FileKind::Regular:
+    case FileKind::Link:
     case FileKind::Other:
       break;
   }

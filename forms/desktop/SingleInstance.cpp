@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include "DataFile.h"
+
 namespace zelmora::forms {
 namespace {
 
@@ -133,17 +135,19 @@ bool SingleInstance::LockHeldElsewhere() {
     Unguarded(QStringLiteral("%1 is not a file and cannot be replaced").arg(lockPath_));
     return false;
   }
-  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Unguarded(QStringLiteral("cannot open the lock %1 (%2)").arg(lockPath_, Reason(errno)));
+  RegularFile file = RegularFile::Open(name.toStdString(), FileAccess::ReadWriteCreate);
+  if (!file.isOpen()) {
+    Unguarded(file.error() == OpenError::NotAFile
+                  ? QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_)
+                  : QStringLiteral("cannot open the lock %1 (%2)").arg(lockPath_, Reason(file.errorNumber())));
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    ::close(fd);
+  if (::fstat(file.fd(), &info) != 0 || info.st_uid != ::geteuid()) {
     Unguarded(QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_));
     return false;
   }
+  const int fd = file.release();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);

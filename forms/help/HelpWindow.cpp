@@ -5,13 +5,8 @@
 // every level of nesting, so a page is measured before the engine sees it.
 #include "help/HelpWindow.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +21,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringDecoder>
+
+#include "DataFile.h"
 
 namespace zelmora::forms {
 namespace {
@@ -54,31 +51,9 @@ constexpr qsizetype kLongestRun = 16 * 1024;
 // Up to `cap` bytes of the regular file `path`, or nothing. A device or a pipe
 // is never even opened: opening one may block, or do something of its own.
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 cap) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat seen {};
-  if (::lstat(name.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size > cap) return std::nullopt;
-  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<QByteArray> contents;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
-      info.st_size <= cap) {
-    // One byte more than the file holds tells a file that grew meanwhile.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += n;
-    }
-    if (got < bytes.size()) {
-      bytes.truncate(got);
-      contents = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return contents;
+  DataFile file = ReadDataFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(cap));
+  if (!file) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qsizetype>(file.bytes.size()));
 }
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
