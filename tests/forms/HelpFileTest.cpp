@@ -61,6 +61,17 @@ QByteArray HugeBitmap() {
   return bmp;
 }
 
+// The page as UTF-16 with a byte-order mark, as an editor may save it.
+QByteArray Utf16(const QByteArray& utf8) {
+  const QString text = QString::fromUtf8(utf8);
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xFF);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  return bytes;
+}
+
 void Write(const QString& path, const QByteArray& contents) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -181,6 +192,21 @@ TEST(HelpFile, AHostileHelpFileIsRefusedOrShownSafely) {
        Shows::Shown},
       {"a style sheet of /dev/zero", HelpOf("<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head>x</html>"),
        Shows::Shown},
+      // Pages that read one way byte by byte and another to Qt's parser.
+      {"tables 20 deep behind a stray quote",
+       HelpOf("<html><body><b x\">" + Repeat("<table><tr><td>", 20) + " x<b y\">"), Shows::Refused},
+      {"tables 20 deep as < table>", HelpOf(Page(Repeat("< table><tr><td>", 20) + "x")), Shows::Refused},
+      {"tables 20 deep in UTF-16 with a byte-order mark",
+       HelpOf(Utf16(Page(Repeat("<table><tr><td>", 20) + "x"))), Shows::Refused},
+      {"the shipped help in UTF-16 with a byte-order mark", HelpOf(Utf16(Shipped())), Shows::Shown},
+      {"tables 20 deep named in quotes", HelpOf(Page(Repeat("<\"table\"><tr><td>", 20) + "x")), Shows::Refused},
+      {"divs closed inside their own quotes", HelpOf(Page(Repeat("<div a=\"</div>\">", 2000) + "x")),
+       Shows::Refused},
+      {"36,000 nested divs", HelpOf(Page(Repeat("<div>", 36000) + "x" + Repeat("</div>", 36000))), Shows::Refused},
+      {"36,000 tags of no known name", HelpOf(Page(Repeat("<+", 36000) + "x")), Shows::Refused},
+      {"4,800 cells behind a stray quote",
+       HelpOf("<html><body><b x\"><table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 2400) + "</table>"),
+       Shows::Refused},
       {"an empty file", HelpOf({}), Shows::Refused},
       {"only blanks", HelpOf(" \n\t\n"), Shows::Refused},
       {"a file that cannot be read",
