@@ -40,6 +40,9 @@ constexpr QSize kHelpSize(560, 460);
 constexpr qint64 kLargestPage = 256 * 1024;
 constexpr qint64 kLargestImage = 1024 * 1024;
 constexpr int kWidestImage = 2048;
+// A page's images together: the shipped help shows a handful of small ones.
+constexpr qsizetype kMostImages = 64;
+constexpr qint64 kMostPagePixels = 2 * qint64(kWidestImage) * kWidestImage;
 // The shipped help nests five elements deep and never puts a table in a table.
 constexpr std::size_t kDeepestNesting = 40;
 constexpr std::size_t kDeepestTables = 3;
@@ -254,7 +257,8 @@ bool SaneDocument(const QString& page) {
   return true;
 }
 
-std::optional<QImage> ReadImage(const QString& path) {
+// At most `pixels` pixels.
+std::optional<QImage> ReadImage(const QString& path, qint64 pixels) {
   std::optional<QByteArray> bytes = ReadRegularFile(path, kLargestImage);
   if (!bytes) return std::nullopt;
   QBuffer buffer(&*bytes);
@@ -262,7 +266,10 @@ std::optional<QImage> ReadImage(const QString& path) {
   QImageReader reader(&buffer);
   // The size from the header, before a single pixel is decoded.
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kWidestImage || size.height() > kWidestImage) return std::nullopt;
+  if (!size.isValid() || size.width() > kWidestImage || size.height() > kWidestImage ||
+      qint64(size.width()) * size.height() > pixels) {
+    return std::nullopt;
+  }
   QImage image;
   if (!reader.read(&image)) return std::nullopt;
   return image;
@@ -331,6 +338,8 @@ bool HelpWindow::openContents(const QString& path) {
   const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(file.absoluteFilePath()));
   pendingUrl_ = url;
   pendingPage_ = std::move(*page);
+  pageImages_.clear();
+  pagePixels_ = 0;
   if (source() == url) {
     reload();
   } else {
@@ -360,11 +369,22 @@ QVariant HelpWindow::loadResource(int type, const QUrl& name) {
   // What is refused is answered with an empty value rather than none: for
   // none, Qt's text engine would open the file by its name itself.
   if (type == QTextDocument::ImageResource) {
-    const QString file = ownFile(name);
-    if (std::optional<QImage> image = file.isEmpty() ? std::nullopt : ReadImage(file)) return *image;
     QImage blank(1, 1, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
-    return blank;
+    // One image per file, whatever query or fragment names it; Qt's text
+    // engine would keep each name's copy apart.
+    const QString file = ownFile(name.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    if (file.isEmpty()) return blank;
+    if (const auto seen = pageImages_.constFind(file); seen != pageImages_.constEnd()) return *seen;
+    std::optional<QImage> image;
+    if (pageImages_.size() < kMostImages) image = ReadImage(file, kMostPagePixels - pagePixels_);
+    if (image) {
+      pagePixels_ += qint64(image->width()) * image->height();
+    } else {
+      image = blank;
+    }
+    pageImages_.insert(file, *image);
+    return *image;
   }
   if (type == QTextDocument::HtmlResource) {
     const QUrl page = name.adjusted(QUrl::RemoveFragment);
@@ -387,6 +407,11 @@ void HelpWindow::doSetSource(const QUrl& name, QTextDocument::ResourceType) {
     if (!read) return;
     pendingUrl_ = page;
     pendingPage_ = std::move(*read);
+  }
+  if (page != current) {
+    // Each page has the budget of images to itself.
+    pageImages_.clear();
+    pagePixels_ = 0;
   }
   // Always as HTML: a name ending in .md would otherwise be read as Markdown.
   QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);

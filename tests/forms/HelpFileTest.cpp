@@ -207,6 +207,33 @@ TEST(HelpFile, AHostileHelpFileIsRefusedOrShownSafely) {
       {"4,800 cells behind a stray quote",
        HelpOf("<html><body><b x\"><table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 2400) + "</table>"),
        Shows::Refused},
+      {"200 names of one image, each with its own query",
+       [](const QDir& dir) {
+         QByteArray body;
+         for (int i = 0; i < 200; ++i) body += "<img src=\"big.png?" + QByteArray::number(i) + "\">";
+         HelpIs(Page(body), dir);
+         QImage square(2048, 2048, QImage::Format_RGB32);
+         square.fill(Qt::blue);
+         ASSERT_TRUE(square.save(dir.filePath(QStringLiteral("big.png"))));
+       },
+       Shows::Shown},
+      {"200 images of 2048 x 2048 pixels",
+       [](const QDir& dir) {
+         QByteArray body;
+         QImage square(2048, 2048, QImage::Format_RGB32);
+         square.fill(Qt::blue);
+         for (int i = 0; i < 200; ++i) {
+           body += "<img src=\"big" + QByteArray::number(i) + ".png\">";
+           const QString name = dir.filePath(QStringLiteral("big%1.png").arg(i));
+           if (i == 0) {
+             ASSERT_TRUE(square.save(name));
+           } else {
+             ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("big0.png")), name));
+           }
+         }
+         HelpIs(Page(body), dir);
+       },
+       Shows::Shown},
       {"an empty file", HelpOf({}), Shows::Refused},
       {"only blanks", HelpOf(" \n\t\n"), Shows::Refused},
       {"a file that cannot be read",
@@ -297,6 +324,42 @@ TEST(HelpFile, ImagesComeOnlyFromFilesBesideTheHelp) {
     EXPECT_EQ(qvariant_cast<QImage>(image).size(), c.loaded ? picture.size() : QSize(1, 1));
   }
   EXPECT_EQ(help.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("pic.png"))).toString(), QString());
+}
+
+// Images are bounded per page: one per file whatever query names it, and at
+// most so many files and so many pixels together.
+TEST(HelpFile, APageHasOneImagePerFileWithinItsBudget) {
+  QTemporaryDir top;
+  const QDir dir(top.path());
+  QImage square(2048, 2048, QImage::Format_RGB32);
+  square.fill(Qt::blue);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(square.save(dir.filePath(QStringLiteral("big%1.png").arg(i))));
+  QImage small(4, 4, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(small.save(dir.filePath(QStringLiteral("small%1.png").arg(i))));
+  Write(dir.filePath(QStringLiteral("zelmora.hlp")), Page("x"));
+  Write(dir.filePath(QStringLiteral("other.hlp")), Page("y"));
+  HelpWindow help;
+  ASSERT_TRUE(help.openContents(dir.filePath(QStringLiteral("zelmora.hlp"))));
+  const auto load = [&help](const QString& name) {
+    return qvariant_cast<QImage>(help.loadResource(QTextDocument::ImageResource, QUrl(name)));
+  };
+  const QImage first = load(QStringLiteral("big0.png?1"));
+  ASSERT_EQ(first.size(), square.size());
+  for (const QString& name : {QStringLiteral("big0.png?2"), QStringLiteral("big0.png#top"), QStringLiteral("big0.png")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(load(name).cacheKey(), first.cacheKey()) << "decoded again";
+  }
+  EXPECT_EQ(load(QStringLiteral("big1.png")).size(), square.size());
+  EXPECT_EQ(load(QStringLiteral("big2.png")).size(), QSize(1, 1)) << "beyond the page's pixels";
+  EXPECT_EQ(load(QStringLiteral("small0.png")).size(), QSize(1, 1)) << "beyond the page's pixels";
+  // Another page starts afresh, and has at most 64 images.
+  help.setSource(QUrl(QStringLiteral("other.hlp")));
+  ASSERT_TRUE(help.toPlainText().contains(u'y'));
+  EXPECT_EQ(load(QStringLiteral("big2.png")).size(), square.size());
+  int shown = 0;
+  for (int i = 0; i < 70; ++i) shown += load(QStringLiteral("small%1.png").arg(i)).size() == small.size() ? 1 : 0;
+  EXPECT_EQ(shown, 63) << "beyond the page's number of images";
 }
 
 // A help file that cannot be shown gets the message of a missing one.
