@@ -913,6 +913,47 @@ TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
   }
 }
 
+// A logout may send two end signals back to back, or a second one while the
+// first is being acted on: the game ends once, as a quit does, never by the
+// default action halfway through putting its lock and channel away.
+TEST(Ending, SignalsInARowEndTheRealGameOnce) {
+  const std::pair<int, int> pairs[] = {{SIGTERM, SIGTERM}, {SIGTERM, SIGINT}, {SIGHUP, SIGTERM}, {SIGINT, SIGINT}};
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [first, second] : pairs) {
+      SCOPED_TRACE(std::string(strsignal(first)) + " then " + strsignal(second) + ", round " + std::to_string(round));
+      Runtime runtime;
+      Program game(runtime.env());
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+      const auto pid = static_cast<pid_t>(game.process().processId());
+      ASSERT_EQ(kill(pid, first), 0);
+      ASSERT_EQ(kill(pid, second), 0);
+      EXPECT_EQ(game.exitCode(), 0);
+      EXPECT_FALSE(QFileInfo::exists(runtime.socket()));
+      SingleInstance next(runtime.lock(), runtime.path());
+      EXPECT_FALSE(next.AnotherInstanceRunning()) << "the lock was released";
+    }
+  }
+}
+
+const char kBlockedChild[] = "ZELMORA_BLOCKED_AFTER_SIGNAL";
+
+// The child: a start that blocks, never to run its event loop again, right
+// after an end signal has come.
+TEST(EndingChild, BlocksAfterAnEndSignal) {
+  if (qEnvironmentVariableIsEmpty(kBlockedChild)) GTEST_SKIP() << "runs only as the child of Ending tests";
+  const EndSignals ending([](int) { std::cout << "handled by the event loop" << std::endl; });
+  ASSERT_EQ(raise(SIGTERM), 0);
+  for (;;) pause();
+}
+
+TEST(Ending, AStartBlockedBeforeItsEventLoopEndsOnASignal) {
+  const ChildRun run = RunTestInChild(QStringLiteral("EndingChild.*"), {QString::fromLatin1(kBlockedChild) + QStringLiteral("=1")},
+                                      {60, 1536}, 60000);
+  ASSERT_TRUE(run.finished) << "the blocked start was not ended";
+  EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+  EXPECT_FALSE(run.output.contains("handled by the event loop"));
+}
+
 // A second start asks and ends before Qt's GUI starts: given a platform
 // plugin that does not exist, which ends any start that makes a
 // QApplication with Qt's fatal error, it still ends at once, in silence,
