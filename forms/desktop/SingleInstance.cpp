@@ -170,8 +170,34 @@ bool SingleInstance::LockHeldElsewhere() {
 }
 
 std::string SingleInstance::ProgramFolder() {
-  const QString folder = programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
-  return folder.toStdString();
+  if (!programFolder_.isEmpty()) return QFile::encodeName(programFolder_).toStdString();
+  // From the kernel, as bytes: a folder whose name is not valid UTF-8 has no
+  // QString, and Qt would then give no folder at all, which would leave the
+  // stage file to be looked for in the current folder.
+  std::string exe(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0) {
+      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe: %s)\n",
+                   std::strerror(errno));
+      return {};
+    }
+    if (static_cast<std::size_t>(n) < exe.size()) {
+      exe.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (exe.size() > 64 * 1024) {
+      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (its name is too long)\n");
+      return {};
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const std::size_t slash = exe.rfind('/');
+  if (exe.empty() || exe.front() != '/' || slash == std::string::npos) {
+    std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe is not a path)\n");
+    return {};
+  }
+  return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 }  // namespace zelmora::forms

@@ -42,6 +42,8 @@ class SingleInstance final : public Platform {
   // Removes the socket second starts reach this copy by; the lock stays.
   // Called while the QApplication still runs, which the socket's watch needs.
   void closeChannel() { forward_.close(); }
+  // The folder of the running executable as the kernel names it (bytes, in
+  // whatever encoding); empty, and said on stderr, when it cannot be known.
   std::string ProgramFolder() override;
 
   // What the running game does when a second start asks it to come forward.

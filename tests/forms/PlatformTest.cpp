@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -1056,6 +1057,35 @@ TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
       EXPECT_EQ(file.readAll(), QByteArray("someone else's")) << "nothing was written through the link";
     }
   }
+}
+
+// Started from a folder whose name is not valid UTF-8, the game reads its
+// own Stage.dat, never the broken one of the folder it is started from.
+TEST(ProgramFolder, ANameThatIsNotUtf8IsStillTheGamesOwnFolder) {
+  Runtime runtime;
+  QTemporaryDir top;
+  const std::string base = QFile::encodeName(top.path()).toStdString();
+  const std::string own = base + "/game-\xFF\xFE";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  std::filesystem::copy_file(ZELMORA_PROGRAM, own + "/zelmora");
+  std::filesystem::copy_file(ZELMORA_DATA_DIR "/Stage.dat", own + "/Stage.dat");
+  const QString current = QDir(top.path()).filePath(QStringLiteral("current"));
+  ASSERT_TRUE(QDir().mkdir(current));
+  WriteFile(QDir(current).filePath(QStringLiteral("Stage.dat")), QByteArray("broken"));
+  QProcess game;
+  Limit(game, {60, 2048}, runtime.env());
+  game.setWorkingDirectory(current);
+  // A QString cannot name the folder: the shell spells it in bytes.
+  game.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QStringLiteral("exec \"$(printf '%s/game-\\377\\376/zelmora' \"$0\")\""),
+              top.path()});
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()) || game.state() == QProcess::NotRunning; },
+                      60000));
+  EXPECT_TRUE(QFileInfo::exists(runtime.socket())) << "the game ended: " << game.readAllStandardError().constData();
+  ASSERT_EQ(kill(static_cast<pid_t>(game.processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(game.exitCode(), 0) << "it read the broken stage file of the current folder";
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
