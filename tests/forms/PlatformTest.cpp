@@ -955,6 +955,87 @@ TEST(Ending, AStartBlockedBeforeItsEventLoopEndsOnASignal) {
   EXPECT_FALSE(run.output.contains("handled by the event loop"));
 }
 
+// Without a display, or allowed too few open files, the game says so in a
+// line on stderr and exits 1, rather than ending in Qt's fatal error with a
+// core dump or crashing inside a library.
+TEST(FirstWords, NoDisplayOrTooFewFilesIsSaidAndEndsTheStart) {
+  const struct {
+    const char* name;
+    QStringList env;
+    const char* shell;  // run through the shell, to set a limit first
+    QByteArray said;
+  } cases[] = {
+      {"no display named", {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY="),
+                            QStringLiteral("QT_QPA_PLATFORM=")}, nullptr, "DISPLAY is not set, WAYLAND_DISPLAY is"},
+      {"an X display nobody serves", {QStringLiteral("DISPLAY=:987"), QStringLiteral("WAYLAND_DISPLAY="),
+                                      QStringLiteral("QT_QPA_PLATFORM=xcb")}, nullptr, "DISPLAY is \":987\""},
+      {"a display name that is no name", {QStringLiteral("DISPLAY=no such display"),
+                                          QStringLiteral("WAYLAND_DISPLAY="), QStringLiteral("QT_QPA_PLATFORM=")},
+       nullptr, "DISPLAY is \"no such display\""},
+      {"a compositor nobody serves", {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY=no-such-compositor"),
+                                      QStringLiteral("QT_QPA_PLATFORM=wayland")}, nullptr,
+       "WAYLAND_DISPLAY is \"no-such-compositor\""},
+      {"eight open files at most", {}, "ulimit -n 8", "only 8 files may be open at once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime runtime;
+    QProcess game;
+    Limit(game, {60, 2048}, runtime.env() << c.env);
+    if (c.shell) {
+      game.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.shell) + QStringLiteral("; exec \"$0\""),
+                                            QStringLiteral(ZELMORA_PROGRAM)});
+    } else {
+      game.start(QStringLiteral(ZELMORA_PROGRAM), {});
+    }
+    ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(game.exitCode(), 1);
+    const QByteArray said = game.readAllStandardError();
+    EXPECT_TRUE(said.startsWith("zelmora: ")) << said.constData();
+    EXPECT_TRUE(said.contains(c.said)) << said.constData();
+    EXPECT_LE(said.count('\n'), 1) << said.constData();
+    if (c.env.contains(QStringLiteral("DISPLAY="))) {
+      EXPECT_TRUE(said.contains("WAYLAND_DISPLAY"));
+    }
+  }
+}
+
+// A limit the system allows to be raised is raised, and the game plays.
+TEST(FirstWords, ALowLimitOfOpenFilesThatCanBeRaisedIsRaised) {
+  Runtime runtime;
+  QProcess game;
+  Limit(game, {60, 2048}, runtime.env());
+  game.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QStringLiteral("ulimit -S -n 8; exec \"$0\""), QStringLiteral(ZELMORA_PROGRAM)});
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()) || game.state() == QProcess::NotRunning; },
+                      60000));
+  EXPECT_TRUE(QFileInfo::exists(runtime.socket())) << game.readAllStandardError().constData();
+  ASSERT_EQ(kill(static_cast<pid_t>(game.processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(game.exitCode(), 0);
+}
+
+// With no font that has the game's letters, stderr names the package that has.
+TEST(FirstWords, NoFontWithJapaneseIsSaid) {
+  Runtime runtime;
+  QTemporaryDir fonts;
+  const QString config = QDir(fonts.path()).filePath(QStringLiteral("fonts.conf"));
+  WriteFile(config, "<?xml version=\"1.0\"?><fontconfig><dir>" + QFile::encodeName(fonts.path()) +
+                        "/none</dir><cachedir>" + QFile::encodeName(fonts.path()) + "/cache</cachedir></fontconfig>");
+  for (const bool without : {true, false}) {
+    SCOPED_TRACE(without ? "without fonts" : "with the system's fonts");
+    QStringList env = runtime.env();
+    if (without) env << QStringLiteral("FONTCONFIG_FILE=") + config;
+    Program game(env);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+    ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), SIGTERM), 0);
+    EXPECT_EQ(game.exitCode(), 0);
+    const QByteArray said = game.process().readAllStandardError();
+    EXPECT_EQ(said.contains("install the package fonts-ipafont-gothic"), without) << said.constData();
+  }
+}
+
 // A second start asks and ends before Qt's GUI starts: given a platform
 // plugin that does not exist, which ends any start that makes a
 // QApplication with Qt's fatal error, it still ends at once, in silence,
