@@ -76,9 +76,13 @@ QString SingleInstance::DefaultLockPath() {
   if (PrivateFolder(runtime) && ::access(QFile::encodeName(runtime).constData(), W_OK | X_OK) == 0) {
     return QDir(runtime).filePath(kLockName);
   }
-  // Otherwise a folder of this user's own, named by user id: a lock shared
-  // by all users would let one user's stale lock block everyone else. Its
-  // owner and rights are checked once it is there, whoever made it.
+  return OwnLockPath();
+}
+
+QString SingleInstance::OwnLockPath() {
+  // A folder of this user's own, named by user id: a lock shared by all
+  // users would let one user's stale lock block everyone else. Its owner and
+  // rights are checked once it is there, whoever made it.
   const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zelmora-%1").arg(::geteuid()));
   const QByteArray name = QFile::encodeName(own);
   if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
@@ -96,7 +100,7 @@ SingleInstance::HeldLock::~HeldLock() {
   if (fd >= 0) ::close(fd);
 }
 
-SingleInstance::SingleInstance() : SingleInstance(DefaultLockPath(), QString()) {}
+SingleInstance::SingleInstance() : SingleInstance(DefaultLockPath(), QString()) { movable_ = true; }
 
 SingleInstance::SingleInstance(const QString& lockPath, const QString& programFolder)
     : lockPath_(lockPath),
@@ -136,6 +140,21 @@ bool SingleInstance::LockHeldElsewhere() {
     return false;
   }
   RegularFile file = RegularFile::Open(name.toStdString(), FileAccess::ReadWriteCreate);
+  if (!file.isOpen() && file.error() != OpenError::NotAFile && movable_) {
+    // A runtime folder that lets the lock be looked for but not made (no
+    // inode or no space left, a quota): the lock moves as it does for a
+    // read-only one.
+    movable_ = false;
+    const QString own = OwnLockPath();
+    if (!own.isEmpty() && own != lockPath_) {
+      std::fprintf(stderr, "zelmora: cannot make the lock %s (%s); it is kept in %s instead\n",
+                   lockPath_.toLocal8Bit().constData(), std::strerror(file.errorNumber()),
+                   own.toLocal8Bit().constData());
+      lockPath_ = own;
+      forward_.setFolder(QFileInfo(own).absolutePath());
+      return LockHeldElsewhere();
+    }
+  }
   if (!file.isOpen()) {
     Unguarded(file.error() == OpenError::NotAFile
                   ? QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_)

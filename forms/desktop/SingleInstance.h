@@ -27,6 +27,10 @@ class SingleInstance final : public Platform {
   // The lock in a folder of this user's own, never one that other users
   // share; empty when there is no such folder.
   static QString DefaultLockPath();
+  // The lock in a folder of this user's own under the temporary folder,
+  // where it goes when the runtime folder cannot hold it; empty, and said on
+  // stderr, when there is no such folder.
+  static QString OwnLockPath();
 
   // True only while a running copy of the game holds the lock; that one is
   // then asked to come forward. Otherwise the lock is taken if it can be (a
@@ -69,6 +73,8 @@ class SingleInstance final : public Platform {
   bool claimed_ = false;
   bool elsewhere_ = false;
   bool serving_ = false;
+  // The default lock may move to OwnLockPath when it cannot be made.
+  bool movable_ = false;
   HeldLock lock_;
   QString programFolder_;
   ForwardChannel forward_;

@@ -446,6 +446,36 @@ TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
   EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
 }
 
+// A runtime folder where the lock can be looked for but not made (here no
+// inode is left): the lock moves to the game's own folder under /tmp, as for
+// a read-only one, and guards there.
+TEST(SingleInstance, ALockThatCannotBeMadeMovesToAFolderOfTheUsersOwn) {
+  QTemporaryDir top;
+  const QDir tmp(top.path());
+  ASSERT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+  const QByteArray xdg = QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+  if (mount("zelmora-test", xdg.constData(), "tmpfs", 0, "mode=0700,nr_inodes=2") != 0) {
+    GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+  }
+  const std::shared_ptr<void> unmount(nullptr, [xdg](void*) { umount(xdg.constData()); });
+  // Whatever inodes are left are used up.
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::open((xdg + "/filler" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+  const QString moved = QDir(tmp.filePath(QStringLiteral("zelmora-%1").arg(geteuid())))
+                            .filePath(QStringLiteral("org.zelmora.Zelmora.lock"));
+  SingleInstance first;
+  SingleInstance second;
+  EXPECT_FALSE(first.AnotherInstanceRunning());
+  EXPECT_TRUE(QFileInfo::exists(moved)) << "the lock did not move";
+  EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
+  EXPECT_TRUE(first.forwardSocketPath().startsWith(QFileInfo(moved).absolutePath())) << "the channel went along";
+}
+
 // A running game that records what second starts ask of it.
 class RunningGame : public ::testing::Test {
  protected:
@@ -1034,6 +1064,34 @@ TEST(FirstWords, NoFontWithJapaneseIsSaid) {
     const QByteArray said = game.process().readAllStandardError();
     EXPECT_EQ(said.contains("install the package fonts-ipafont-gothic"), without) << said.constData();
   }
+}
+
+// A runtime folder whose path is too long for a socket's address: the game
+// says so, and a second start says why it cannot bring the game forward,
+// while the lock still keeps it from starting a second game.
+TEST(SingleInstance, ASocketPathTooLongIsSaidAndTheLockStillGuards) {
+  QTemporaryDir top;
+  QString folder = top.path() + QStringLiteral("/run-") + QString(120, u'r');
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QStringList env{QStringLiteral("XDG_RUNTIME_DIR=") + folder};
+  const QString lock = QDir(folder).filePath(QStringLiteral("org.zelmora.Zelmora.lock"));
+  Program first(env);
+  first.process().setReadChannel(QProcess::StandardError);
+  QByteArray said;
+  ASSERT_TRUE(WaitFor([&] {
+    said += first.process().readAllStandardError();
+    return said.contains("too long for a socket") || first.process().state() == QProcess::NotRunning;
+  }, 60000)) << said.constData();
+  EXPECT_TRUE(said.contains("a second start cannot bring this game forward")) << said.constData();
+  Program second(env);
+  EXPECT_EQ(second.exitCode(), 0);
+  const QByteArray secondSaid = second.process().readAllStandardError();
+  EXPECT_TRUE(secondSaid.contains("the game is already running")) << secondSaid.constData();
+  EXPECT_TRUE(secondSaid.contains("too long for a socket")) << secondSaid.constData();
+  EXPECT_EQ(first.process().state(), QProcess::Running);
+  ASSERT_EQ(kill(static_cast<pid_t>(first.process().processId()), SIGTERM), 0);
+  EXPECT_EQ(first.exitCode(), 0);
 }
 
 // A second start asks and ends before Qt's GUI starts: given a platform
