@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <QAction>
@@ -15,12 +16,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "desktop/Placement.h"
 #include "help/HelpWindow.h"
 #include "TestSupport.h"
 
@@ -360,6 +363,66 @@ TEST(HelpFile, APageHasOneImagePerFileWithinItsBudget) {
   int shown = 0;
   for (int i = 0; i < 70; ++i) shown += load(QStringLiteral("small%1.png").arg(i)).size() == small.size() ? 1 : 0;
   EXPECT_EQ(shown, 63) << "beyond the page's number of images";
+}
+
+const char kBareX[] = "ZELMORA_BARE_X";
+
+// The child: the game on an X server with no window manager. Nothing frames
+// its windows there, so none waits for a frame: each is settled once shown,
+// and the help window opens over the game window at once.
+TEST(HelpWithoutWindowManagerChild, OpensAtOnce) {
+  if (qEnvironmentVariableIsEmpty(kBareX)) GTEST_SKIP() << "runs only as the child of HelpFile tests";
+  Session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.form(Window::StartForm)->window()));
+  EXPECT_TRUE(PlaceSettled(s.form(Window::StartForm)->window())) << "the title window waits for a frame";
+  ModalScript script;
+  script.expect(kInfo, [&s](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+  Click(s.control(Window::StartForm, Control::Command1));
+  ASSERT_TRUE(script.finished());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.form(Window::MainForm)->window()));
+  EXPECT_TRUE(PlaceSettled(s.form(Window::MainForm)->window())) << "the game window waits for a frame";
+  QElapsedTimer clock;
+  clock.start();
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  EXPECT_TRUE(PlaceSettled(*help));
+  std::cout << "opened yes\nms " << clock.elapsed() << std::endl;
+}
+
+TEST(HelpFile, OpensAtOnceWithoutAWindowManager) {
+  QProcess server;
+  server.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24")});
+  if (!server.waitForStarted()) GTEST_SKIP() << "no Xvfb to run on";
+  QByteArray display;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    display += server.readAllStandardOutput();
+    return display.contains('\n') || server.state() == QProcess::NotRunning;
+  }, 30000));
+  if (!display.contains('\n')) GTEST_SKIP() << "Xvfb did not start";
+  const std::shared_ptr<void> stop(nullptr, [&server](void*) {
+    server.terminate();
+    server.waitForFinished();
+  });
+  const ChildRun run = RunTestInChild(
+      QStringLiteral("HelpWithoutWindowManagerChild.*"),
+      {QString::fromLatin1(kBareX) + QStringLiteral("=1"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
+       QStringLiteral("DISPLAY=:") + QString::fromLatin1(display.trimmed()), QStringLiteral("WAYLAND_DISPLAY="),
+       // A bare X server has no session around it either.
+       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
+       // The X11 platform's libraries keep a little until exit; the slow
+       // unwinder lets the suppressions name them.
+       QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
+           QStringLiteral(":fast_unwind_on_malloc=0:hard_rss_limit_mb=2048")},
+      {60, 2048}, 120000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Reported(run.output, "opened"), "yes");
+  std::cout << "[ MEASURED ] the help window shown " << Reported(run.output, "ms").constData()
+            << " ms after it was asked for\n";
 }
 
 // A help file that cannot be shown gets the message of a missing one.
