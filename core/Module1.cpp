@@ -18,6 +18,7 @@ std::u16string WhatItIs(FileKind kind) {
     case FileKind::Socket:
       return u"（ソケットです）";
     case FileKind::Regular:
+    case FileKind::Link:
     case FileKind::Other:
       break;
   }
@@ -77,6 +78,13 @@ bool Module1::Main(FormHost& host, Platform& platform) {
   if (platform.AnotherInstanceRunning()) return false;
   host.setApplicationTitle(u"Zelmora");
   ProgramFolder = platform.ProgramFolder();
+  // Without its own folder the game would read whatever Stage.dat the
+  // current folder holds.
+  if (ProgramFolder.empty()) {
+    Ended = true;
+    host.endProgram(1);
+    return false;
+  }
   HelpFile = InProgramFolder("zelmora.hlp");
   for (int i = 1; i <= kStageCount; ++i) {
     if (!ReadStage(host, i)) return false;

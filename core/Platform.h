@@ -12,7 +12,8 @@ class Platform {
   // True when another copy of the game holds the single-instance lock;
   // otherwise this process takes it.
   virtual bool AnotherInstanceRunning() = 0;
-  // The folder of the program's own executable.
+  // The folder of the program's own executable; empty when it cannot be
+  // known, and the start then ends.
   virtual std::string ProgramFolder() = 0;
 };
 

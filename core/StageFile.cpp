@@ -1,8 +1,6 @@
 // Reading and writing of stage-file records.
 #include "StageFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,58 +49,20 @@ std::array<unsigned char, kRecordSize> EncodeStageRecord(const StageRecord& reco
   return slot;
 }
 
-namespace {
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Directory;
-  if (S_ISFIFO(mode)) return FileKind::Fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
-  if (S_ISSOCK(mode)) return FileKind::Socket;
-  return FileKind::Other;
-}
-
-ReadResult NotAFile(mode_t mode) {
-  ReadResult result;
-  result.error = ReadError::NotAFile;
-  result.kind = KindOf(mode);
-  return result;
-}
-
-}  // namespace
-
 ReadResult ReadStageRecord(const std::string& path, int n) {
   ReadResult result;
-  // Look before opening: opening a FIFO waits for a writer, and opening a
-  // device can set it going.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    result.error = ReadError::Missing;
+  const RegularFile file = RegularFile::Open(path, FileAccess::Read, LastLink::Follow);
+  if (!file.isOpen()) {
+    result.error = file.error() == OpenError::NotAFile ? ReadError::NotAFile : ReadError::Missing;
+    result.kind = file.kind();
     return result;
-  }
-  if (!S_ISREG(info.st_mode)) return NotAFile(info.st_mode);
-  // The file can be swapped between the look and the open, so the open never
-  // waits and what was opened is looked at again.
-  const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (file < 0) {
-    result.error = ReadError::Missing;
-    return result;
-  }
-  if (::fstat(file, &info) != 0) {
-    ::close(file);
-    result.error = ReadError::Missing;
-    return result;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(file);
-    return NotAFile(info.st_mode);
   }
   std::array<unsigned char, kRecordDataSize> data{};
   const off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(kRecordSize);
   std::size_t got = 0;
   bool ok = n >= 1;
   while (ok && got < data.size()) {
-    const ssize_t part = ::pread(file, data.data() + got, data.size() - got, offset + static_cast<off_t>(got));
+    const ssize_t part = ::pread(file.fd(), data.data() + got, data.size() - got, offset + static_cast<off_t>(got));
     if (part > 0) {
       got += static_cast<std::size_t>(part);
     } else if (part < 0 && errno == EINTR) {
@@ -111,7 +71,6 @@ ReadResult ReadStageRecord(const std::string& path, int n) {
       ok = false;
     }
   }
-  ::close(file);
   if (!ok) {
     result.error = ReadError::Short;
     return result;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "DataFile.h"
+
 namespace zelmora {
 
 inline constexpr std::size_t kRecordSize = 128;
@@ -50,9 +52,6 @@ std::array<unsigned char, kRecordSize> EncodeStageRecord(const StageRecord& reco
 // NotAFile: something other than a regular file stands in the file's place.
 enum class ReadError { None, Missing, Short, NotAFile };
 
-// What stands at the stage file's path, so that the player can be told.
-enum class FileKind { Regular, Directory, Fifo, Device, Socket, Other };
-
 struct ReadResult {
   ReadError error = ReadError::None;
   FileKind kind = FileKind::Regular;
@@ -60,7 +59,9 @@ struct ReadResult {
 };
 
 // Opens `path`, reads record n (1-based) and closes the file again. Only a
-// regular file is opened for reading, and never in a way that can block.
+// regular file is opened for reading, and never in a way that can block
+// (RegularFile); a link to one is followed, as an installation may put the
+// stage file in place by a link.
 ReadResult ReadStageRecord(const std::string& path, int n);
 
 // What the game relies on for safety in a record it has read: each field

@@ -7,6 +7,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/GameStyle.h"
 #include "desktop/PlatformChoice.h"
+#include "desktop/StartChecks.h"
 #include "widgets/Pictures.h"
 #include "desktop/ForwardChannel.h"
 
@@ -16,9 +17,11 @@ static void InitialiseAssets() { Q_INIT_RESOURCE(assets); }
 
 namespace zelmora::forms {
 
-void PrepareApplication() {
+bool PrepareApplication() {
+  if (!EnoughFileDescriptors()) return false;
   RememberLaunchTokens();
   ChoosePlatform();
+  if (!DisplayReachable()) return false;
   // The game draws in its own style, font and colours on every desktop, so a
   // desktop's platform theme (GTK's on GNOME) would be loaded for nothing:
   // it doubles the start-up time and adds 13 MiB.
@@ -29,6 +32,7 @@ void PrepareApplication() {
   // Through shared memory, each repaint of the cycling title waits for the X
   // server to answer; sent in the request itself, it does not.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  return true;
 }
 
 void SetUpApplication() {

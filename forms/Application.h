@@ -5,7 +5,9 @@
 namespace zelmora::forms {
 
 // Call once, before the QApplication is made: what Qt reads while it starts.
-void PrepareApplication();
+// False, and stderr says why, when Qt could not start: no display to open,
+// too few files allowed open.
+bool PrepareApplication();
 
 // Call once, after the QApplication exists and before any window is built.
 void SetUpApplication();

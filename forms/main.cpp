@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
   zelmora::forms::SingleInstance platform;
   if (platform.Claim()) return 0;
 
-  zelmora::forms::PrepareApplication();
+  if (!zelmora::forms::PrepareApplication()) return 1;
   QApplication app(argc, argv);
   const ClosedChannelAtEnd closing{platform};
   zelmora::forms::SetUpApplication();

@@ -317,6 +317,13 @@ std::vector<StageProblem> StageVerifier::Verify(std::span<const unsigned char> f
                         "the file has " + std::to_string(file.size()) + " bytes; 35 records need at least " +
                             std::to_string(r::kMinFileSize) + " (34 x 128 + 118)"});
   }
+  if (file.size() > kStageCount * kRecordSize) {
+    const std::size_t extra = file.size() - kStageCount * kRecordSize;
+    problems.push_back({0, Kind::FileTooLong,
+                        "the file has " + std::to_string(file.size()) + " bytes; " + std::to_string(extra) +
+                            (extra == 1 ? " byte follows" : " bytes follow") + " the 35 records (35 x 128 = " +
+                            std::to_string(kStageCount * kRecordSize) + "), which the game never reads"});
+  }
   // Records whose 118 data bytes are all there; the slot may lack its tail.
   const std::size_t complete =
       file.size() < kRecordDataSize ? 0 : (file.size() - kRecordDataSize) / kRecordSize + 1;

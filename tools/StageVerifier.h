@@ -13,6 +13,7 @@ namespace zelmora {
 struct StageProblem {
   enum class Kind {
     FileTooShort,
+    FileTooLong,
     StageNo,
     CellValue,
     UnusedCell,

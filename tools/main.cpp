@@ -1,16 +1,16 @@
 // zelmora-stages: writes the shipped stage set, or checks a stage file.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DataFile.h"
 #include "StageFile.h"
 #include "StageRules.h"
 #include "StageSetGenerator.h"
@@ -29,8 +29,11 @@ constexpr std::string_view kHelp =
     "generate OUT  writes the stage set shipped with Zelmora to OUT (35 records,\n"
     "              4480 bytes); the same bytes on every run.\n"
     "verify FILE   checks a stage file: board values, true minimum click counts,\n"
-    "              solutions, passwords, points, ramps and zero padding. Prints\n"
-    "              one line per problem, or a one-line summary if there is none.\n"
+    "              solutions, passwords, points, ramps, zero padding and nothing\n"
+    "              after the last record. Prints one line per problem, or a\n"
+    "              one-line summary if there is none.\n"
+    "\n"
+    "Both take only a regular file: a folder, a FIFO or a device is refused.\n"
     "\n"
     "Exit status: 0 success, 1 problems found or a file could not be read or\n"
     "written, 2 wrong usage.\n";
@@ -40,12 +43,19 @@ int Usage() {
   return 2;
 }
 
-std::optional<std::vector<unsigned char>> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// A stage file holds 4480 bytes; far more is no stage file, and reading
+// it all (a device that never ends) would only exhaust the memory.
+constexpr std::size_t kLargestFile = 1024 * 1024;
+
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 int Generate(const std::string& out) {
@@ -56,11 +66,21 @@ int Generate(const std::string& out) {
     for (const auto& p : problems) std::cerr << "zelmora-stages: generated " << FormatProblem(p) << '\n';
     return 1;
   }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::cerr << "zelmora-stages: cannot write '" << out << "': " << std::strerror(errno) << '\n';
+  // Only ever a regular file: writing to a FIFO would wait for a reader, and
+  // to a device do whatever the device does.
+  RegularFile file = RegularFile::Open(out, FileAccess::WriteTruncate);
+  if (!file.isOpen()) {
+    std::cerr << "zelmora-stages: cannot write '" << out << "': "
+              << (file.error() == OpenError::NotAFile ? "it is " + DescribeKind(file.kind()) + ", not a regular file"
+                                                      : std::string(std::strerror(file.errorNumber())))
+              << '\n';
+    return 1;
+  }
+  const int fd = file.release();
+  const bool written = WriteAll(fd, bytes);
+  const int error = errno;
+  if (::close(fd) != 0 || !written) {
+    std::cerr << "zelmora-stages: cannot write '" << out << "': " << std::strerror(written ? errno : error) << '\n';
     return 1;
   }
   std::cout << "wrote " << kStageCount << " stages (" << bytes.size() << " bytes) to " << out << '\n';
@@ -68,13 +88,13 @@ int Generate(const std::string& out) {
 }
 
 int Verify(const std::string& path) {
-  errno = 0;
-  const auto bytes = ReadFile(path);
-  if (!bytes) {
-    std::cerr << "zelmora-stages: cannot read '" << path << "': "
-              << (errno != 0 ? std::strerror(errno) : "read error") << '\n';
+  // A link is followed here: the user names the file to check.
+  const DataFile file = ReadDataFile(path, kLargestFile, LastLink::Follow);
+  if (!file) {
+    std::cerr << "zelmora-stages: cannot read '" << path << "': " << DescribeFailure(file, kLargestFile) << '\n';
     return 1;
   }
+  const std::vector<unsigned char>* bytes = &file.bytes;
   const auto problems = StageVerifier().Verify(*bytes);
   for (const auto& p : problems) std::cout << FormatProblem(p) << '\n';
   if (!problems.empty()) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -67,6 +68,12 @@ ForwardChannel::ForwardChannel(const QString& folder)
 
 ForwardChannel::~ForwardChannel() { close(); }
 
+void ForwardChannel::setFolder(const QString& folder) {
+  if (listening_ >= 0) return;
+  folder_ = folder;
+  path_ = QDir(folder).filePath(QString::fromLatin1(kSocketName));
+}
+
 void ForwardChannel::close() {
   while (!peers_.empty()) drop(peers_.begin()->first);
   if (listening_ >= 0) {
@@ -81,7 +88,16 @@ void ForwardChannel::serve() { QTimer::singleShot(0, this, &ForwardChannel::list
 
 void ForwardChannel::listen() {
   sockaddr_un address;
-  if (listening_ >= 0 || !PrivateFolder(folder_) || !Address(path_, address)) return;
+  if (listening_ >= 0 || !PrivateFolder(folder_)) return;
+  if (!Address(path_, address)) {
+    // The lock guards all the same; only bringing this game forward fails.
+    std::fprintf(stderr,
+                 "zelmora: the path %s is too long for a socket (%lld bytes, at most %zu); a second start cannot "
+                 "bring this game forward\n",
+                 QFile::encodeName(path_).constData(), static_cast<long long>(QFile::encodeName(path_).size()),
+                 sizeof address.sun_path - 1);
+    return;
+  }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   // The game holds the lock, so a socket left here is from a run that crashed.
@@ -178,8 +194,16 @@ bool ForwardChannel::ask() const {
   // Only a socket of the user's own, in a folder only the user can enter.
   struct stat info {};
   sockaddr_un address;
-  if (!PrivateFolder(folder_) || !Address(path_, address) || lstat(address.sun_path, &info) != 0 ||
-      !S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) {
+  if (PrivateFolder(folder_) && !Address(path_, address)) {
+    std::fprintf(stderr,
+                 "zelmora: the game is already running, but the path %s is too long for a socket (%lld bytes, at "
+                 "most %zu), so it cannot be brought forward\n",
+                 QFile::encodeName(path_).constData(), static_cast<long long>(QFile::encodeName(path_).size()),
+                 sizeof address.sun_path - 1);
+    return false;
+  }
+  if (!PrivateFolder(folder_) || lstat(address.sun_path, &info) != 0 || !S_ISSOCK(info.st_mode) ||
+      info.st_uid != geteuid()) {
     return false;
   }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

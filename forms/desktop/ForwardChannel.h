@@ -45,6 +45,8 @@ class ForwardChannel : public QObject {
   ~ForwardChannel() override;
 
   QString socketPath() const { return path_; }
+  // Another folder for the socket, before the channel serves or asks.
+  void setFolder(const QString& folder);
   void onRequest(std::function<void(const ForwardRequest&)> handler) { handler_ = std::move(handler); }
 
   // The running game: answers requests once its event loop runs, so that

@@ -47,7 +47,8 @@ bool Exposed(const QWidget& window) {
 // frame by the windows it is put in, which for mutter hold borders to resize
 // by and a shadow too. Of any other window manager, one that draws no frame
 // says so by stating a frame of nothing; one that says nothing has not
-// framed the window yet.
+// framed the window yet. Without a window manager a shown window has no
+// frame, and never gets one.
 std::optional<QMargins> MeasuredFrame(const QWidget& window) {
   const std::optional<QMargins> extents = StatedFrame(window);
   if (extents && !extents->isNull()) return extents;
@@ -57,6 +58,8 @@ std::optional<QMargins> MeasuredFrame(const QWidget& window) {
   const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                        outer.bottom() - inner.bottom());
   if (frame.isNull() || frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) {
+    // With no window manager no frame ever comes: the window is as it is.
+    if (!extents && Exposed(window) && !WindowManagerRuns()) return QMargins();
     return extents;
   }
   return frame;
@@ -287,6 +290,8 @@ void PlaceCentred(QWidget& window, const QWidget* owner) {
   window.setProperty(kPlacedFrame, outer);
   window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
 }
+
+bool PlaceSettled(const QWidget& window) { return FrameWatch::Of(window) == nullptr; }
 
 void AwaitPlace(const QWidget& window) {
   FrameWatch* watch = FrameWatch::Of(window);

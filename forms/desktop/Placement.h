@@ -19,4 +19,7 @@ void PlaceCentred(QWidget& window, const QWidget* owner);
 // opened over it opens where it stays. The player's input waits meanwhile.
 void AwaitPlace(const QWidget& window);
 
+// Whether the place of `window` is settled: no frame of it is awaited.
+bool PlaceSettled(const QWidget& window);
+
 }  // namespace zelmora::forms

@@ -19,8 +19,10 @@ class EndSignals : public QObject {
   Q_OBJECT
 
  public:
-  // Calls `end` from the event loop for each of these signals that arrives
-  // while this object lives; only one such object lives at a time.
+  // Calls `end` from the event loop for the first of these signals that
+  // arrives while this object lives; the later ones are ignored, and so are
+  // all that arrive once it is gone, while the program puts its lock and
+  // channel away. Only one such object lives at a time.
   explicit EndSignals(std::function<void(int signal)> end);
   ~EndSignals() override;
   EndSignals(const EndSignals&) = delete;
@@ -28,6 +30,9 @@ class EndSignals : public QObject {
 
   // A signal the program was started ignoring (SIGHUP under nohup) stays ignored.
   static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
+  // How long an end signal waits for the event loop to take it; a start
+  // that blocks longer ends with the signal's usual status (128 + number).
+  static constexpr unsigned kGraceSeconds = 10;
 
  private:
   void arrived();

@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include "DataFile.h"
+
 namespace zelmora::forms {
 namespace {
 
@@ -74,9 +76,13 @@ QString SingleInstance::DefaultLockPath() {
   if (PrivateFolder(runtime) && ::access(QFile::encodeName(runtime).constData(), W_OK | X_OK) == 0) {
     return QDir(runtime).filePath(kLockName);
   }
-  // Otherwise a folder of this user's own, named by user id: a lock shared
-  // by all users would let one user's stale lock block everyone else. Its
-  // owner and rights are checked once it is there, whoever made it.
+  return OwnLockPath();
+}
+
+QString SingleInstance::OwnLockPath() {
+  // A folder of this user's own, named by user id: a lock shared by all
+  // users would let one user's stale lock block everyone else. Its owner and
+  // rights are checked once it is there, whoever made it.
   const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zelmora-%1").arg(::geteuid()));
   const QByteArray name = QFile::encodeName(own);
   if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
@@ -94,7 +100,7 @@ SingleInstance::HeldLock::~HeldLock() {
   if (fd >= 0) ::close(fd);
 }
 
-SingleInstance::SingleInstance() : SingleInstance(DefaultLockPath(), QString()) {}
+SingleInstance::SingleInstance() : SingleInstance(DefaultLockPath(), QString()) { movable_ = true; }
 
 SingleInstance::SingleInstance(const QString& lockPath, const QString& programFolder)
     : lockPath_(lockPath),
@@ -133,17 +139,34 @@ bool SingleInstance::LockHeldElsewhere() {
     Unguarded(QStringLiteral("%1 is not a file and cannot be replaced").arg(lockPath_));
     return false;
   }
-  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Unguarded(QStringLiteral("cannot open the lock %1 (%2)").arg(lockPath_, Reason(errno)));
+  RegularFile file = RegularFile::Open(name.toStdString(), FileAccess::ReadWriteCreate);
+  if (!file.isOpen() && file.error() != OpenError::NotAFile && movable_) {
+    // A runtime folder that lets the lock be looked for but not made (no
+    // inode or no space left, a quota): the lock moves as it does for a
+    // read-only one.
+    movable_ = false;
+    const QString own = OwnLockPath();
+    if (!own.isEmpty() && own != lockPath_) {
+      std::fprintf(stderr, "zelmora: cannot make the lock %s (%s); it is kept in %s instead\n",
+                   lockPath_.toLocal8Bit().constData(), std::strerror(file.errorNumber()),
+                   own.toLocal8Bit().constData());
+      lockPath_ = own;
+      forward_.setFolder(QFileInfo(own).absolutePath());
+      return LockHeldElsewhere();
+    }
+  }
+  if (!file.isOpen()) {
+    Unguarded(file.error() == OpenError::NotAFile
+                  ? QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_)
+                  : QStringLiteral("cannot open the lock %1 (%2)").arg(lockPath_, Reason(file.errorNumber())));
     return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    ::close(fd);
+  if (::fstat(file.fd(), &info) != 0 || info.st_uid != ::geteuid()) {
     Unguarded(QStringLiteral("the lock %1 is not a file of this user's own").arg(lockPath_));
     return false;
   }
+  const int fd = file.release();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
@@ -166,8 +189,34 @@ bool SingleInstance::LockHeldElsewhere() {
 }
 
 std::string SingleInstance::ProgramFolder() {
-  const QString folder = programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
-  return folder.toStdString();
+  if (!programFolder_.isEmpty()) return QFile::encodeName(programFolder_).toStdString();
+  // From the kernel, as bytes: a folder whose name is not valid UTF-8 has no
+  // QString, and Qt would then give no folder at all, which would leave the
+  // stage file to be looked for in the current folder.
+  std::string exe(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0) {
+      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe: %s)\n",
+                   std::strerror(errno));
+      return {};
+    }
+    if (static_cast<std::size_t>(n) < exe.size()) {
+      exe.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (exe.size() > 64 * 1024) {
+      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (its name is too long)\n");
+      return {};
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const std::size_t slash = exe.rfind('/');
+  if (exe.empty() || exe.front() != '/' || slash == std::string::npos) {
+    std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe is not a path)\n");
+    return {};
+  }
+  return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 }  // namespace zelmora::forms

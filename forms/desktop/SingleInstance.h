@@ -27,6 +27,10 @@ class SingleInstance final : public Platform {
   // The lock in a folder of this user's own, never one that other users
   // share; empty when there is no such folder.
   static QString DefaultLockPath();
+  // The lock in a folder of this user's own under the temporary folder,
+  // where it goes when the runtime folder cannot hold it; empty, and said on
+  // stderr, when there is no such folder.
+  static QString OwnLockPath();
 
   // True only while a running copy of the game holds the lock; that one is
   // then asked to come forward. Otherwise the lock is taken if it can be (a
@@ -42,6 +46,8 @@ class SingleInstance final : public Platform {
   // Removes the socket second starts reach this copy by; the lock stays.
   // Called while the QApplication still runs, which the socket's watch needs.
   void closeChannel() { forward_.close(); }
+  // The folder of the running executable as the kernel names it (bytes, in
+  // whatever encoding); empty, and said on stderr, when it cannot be known.
   std::string ProgramFolder() override;
 
   // What the running game does when a second start asks it to come forward.
@@ -67,6 +73,8 @@ class SingleInstance final : public Platform {
   bool claimed_ = false;
   bool elsewhere_ = false;
   bool serving_ = false;
+  // The default lock may move to OwnLockPath when it cannot be made.
+  bool movable_ = false;
   HeldLock lock_;
   QString programFolder_;
   ForwardChannel forward_;

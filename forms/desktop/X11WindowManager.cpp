@@ -213,6 +213,15 @@ std::optional<QMargins> StatedFrame(const QWidget& window) {
   return Logical(window, frame);
 }
 
+bool WindowManagerRuns() {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};
+  if (root == XCB_WINDOW_NONE) return true;
+  // A window manager is the one client that redirects the root's children.
+  const auto attributes = TakeReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+  return !attributes || (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+}
+
 bool WindowManagerStatesFrames() {
   xcb_connection_t* c = Connection();
   const xcb_window_t root = c ? Root(c) : xcb_window_t{XCB_WINDOW_NONE};

@@ -32,6 +32,10 @@ std::optional<QMargins> StatedFrame(const QWidget& window);
 // frame of is not framed yet, whatever windows it has been put in.
 bool WindowManagerStatesFrames();
 
+// Whether a window manager runs at all (X11; elsewhere always true): with
+// none, no window is ever framed or moved but by the game itself.
+bool WindowManagerRuns();
+
 // Where the top-left corner of the inside of `window` lies on the screen, as
 // the X server has it, in Qt's pixels; nothing before the window is made,
 // and nothing elsewhere.

@@ -2,16 +2,13 @@
 // read only when it is a regular file of a sane size and shape, and the pages
 // and images it names come only from files beside it. Qt's text engine lays
 // out nested tables in time that doubles with each level and recurses for
-// every level of nesting, so a page is measured before the engine sees it.
+// every level of nesting, and its HTML parser takes time that grows with
+// depth times elements, so a page is measured before the engine sees it:
+// its tags as that parser reads them, then the document it builds.
 #include "help/HelpWindow.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +23,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include "DataFile.h"
 
 namespace zelmora::forms {
 namespace {
@@ -37,6 +40,9 @@ constexpr QSize kHelpSize(560, 460);
 constexpr qint64 kLargestPage = 256 * 1024;
 constexpr qint64 kLargestImage = 1024 * 1024;
 constexpr int kWidestImage = 2048;
+// A page's images together: the shipped help shows a handful of small ones.
+constexpr qsizetype kMostImages = 64;
+constexpr qint64 kMostPagePixels = 2 * qint64(kWidestImage) * kWidestImage;
 // The shipped help nests five elements deep and never puts a table in a table.
 constexpr std::size_t kDeepestNesting = 40;
 constexpr std::size_t kDeepestTables = 3;
@@ -50,48 +56,58 @@ constexpr int kWidestSpan = 100;
 // Text without a break is laid out in time that grows faster than its length;
 // the shipped help's longest run is 344 bytes (a line of Japanese).
 constexpr qsizetype kLongestRun = 16 * 1024;
+// The shipped help has 354 tags. Qt's parser takes time that grows with
+// the number of elements times their depth: 1,000 nested elements parse in
+// about 15 ms, 36,000 in over 20 s.
+constexpr qsizetype kMostTags = 4096;
 
 // Up to `cap` bytes of the regular file `path`, or nothing. A device or a pipe
 // is never even opened: opening one may block, or do something of its own.
 std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 cap) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat seen {};
-  if (::lstat(name.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size > cap) return std::nullopt;
-  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<QByteArray> contents;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
-      info.st_size <= cap) {
-    // One byte more than the file holds tells a file that grew meanwhile.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += n;
-    }
-    if (got < bytes.size()) {
-      bytes.truncate(got);
-      contents = std::move(bytes);
-    }
-  }
-  ::close(fd);
-  return contents;
+  DataFile file = ReadDataFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(cap));
+  if (!file) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qsizetype>(file.bytes.size()));
 }
 
 bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Whether the text engine can lay `html` out in good time: it walks the
-// elements as a lenient HTML parser would and counts generously, so that an
-// odd page is refused rather than a hostile one shown.
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
+
+// Where a word of a tag ends, read as Qt's HTML parser reads it: a quote
+// opens a quoted word only where the word begins (so `<b x">` holds no
+// quoted text at all); otherwise the word runs up to a space, '=', '<', '>'
+// or "/>".
+qsizetype EndOfWord(const QByteArray& html, qsizetype at) {
+  const qsizetype size = html.size();
+  if (at < size && (html[at] == '"' || html[at] == '\'')) {
+    const qsizetype close = html.indexOf(html[at], at + 1);
+    return close < 0 ? size : close + 1;
+  }
+  while (at < size) {
+    const char c = html[at];
+    if (c == '>' || c == '<' || c == '=' || IsSpace(c) || (c == '/' && at + 1 < size && html[at + 1] == '>')) break;
+    ++at;
+  }
+  return at;
+}
+
+QByteArray Unquoted(const QByteArray& word) {
+  if (word.size() >= 2 && (word[0] == '"' || word[0] == '\'') && word.back() == word[0]) return word.mid(1, word.size() - 2);
+  return word;
+}
+
+// The element names and text runs of a page as Qt's HTML parser meets them,
+// counted generously: every '<' begins a tag for that parser, so every one
+// that does not close an element or begin a comment is taken to open one.
+// The parser's own time grows with the number of elements times their depth,
+// so a page is refused before it parses when either is far beyond any help.
 bool SaneShape(const QByteArray& original) {
   const QByteArray html = original.toLower();
   const qsizetype size = html.size();
-  std::vector<std::string_view> open;
+  if (html.count('<') > kMostTags) return false;
+  std::vector<QByteArray> open;
   // The cells in the current row of each open table, innermost last.
   std::vector<int> tables;
   int cells = 0;
@@ -100,46 +116,59 @@ bool SaneShape(const QByteArray& original) {
   while (i < size) {
     const char c = html[i];
     if (c != '<') {
-      run = (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') ? 0 : run + 1;
+      run = IsSpace(c) ? 0 : run + 1;
       if (run > kLongestRun) return false;
       ++i;
       continue;
     }
-    if (html.mid(i, 4) == "<!--") {
-      const qsizetype end = html.indexOf("-->", i + 4);
+    qsizetype at = i + 1;
+    // Spaces may come between '<' and the tag's name, but not after "</".
+    while (at < size && IsSpace(html[at])) ++at;
+    if (html.mid(at, 3) == "!--") {
+      const qsizetype end = html.indexOf("-->", at + 3);
       if (end < 0) break;
       i = end + 3;
       continue;
     }
-    const bool closing = i + 1 < size && html[i + 1] == '/';
-    qsizetype at = i + (closing ? 2 : 1);
-    const qsizetype nameStart = at;
-    while (at < size && ((html[at] >= 'a' && html[at] <= 'z') || (html[at] >= '0' && html[at] <= '9'))) ++at;
-    if (at == nameStart && !closing && (at >= size || (html[at] != '!' && html[at] != '?'))) {
-      // A lone '<' is text.
-      ++run;
-      ++i;
+    if (at < size && html[at] == '!') {
+      const qsizetype end = html.indexOf('>', at);
+      if (end < 0) break;
+      i = end + 1;
       continue;
     }
-    const std::string_view name(html.constData() + nameStart, static_cast<std::size_t>(at - nameStart));
-    char quote = 0;
-    while (at < size && (quote != 0 || html[at] != '>')) {
-      if (quote != 0) {
-        if (html[at] == quote) quote = 0;
-      } else if (html[at] == '"' || html[at] == '\'') {
-        quote = html[at];
+    const bool closing = at < size && html[at] == '/';
+    if (closing) ++at;
+    const qsizetype nameEnd = EndOfWord(html, at);
+    const QByteArray name = Unquoted(html.mid(at, nameEnd - at)).trimmed();
+    at = nameEnd;
+    // The attributes, word by word, up to the '>' that ends the tag.
+    const qsizetype attributesStart = at;
+    bool selfClosing = false;
+    if (!closing) {
+      while (at < size) {
+        while (at < size && IsSpace(html[at])) ++at;
+        if (at >= size || html[at] == '>' || html[at] == '/') break;
+        const qsizetype keyEnd = EndOfWord(html, at);
+        if (keyEnd == at) break;
+        at = keyEnd;
+        while (at < size && IsSpace(html[at])) ++at;
+        if (at < size && html[at] == '=') {
+          ++at;
+          while (at < size && IsSpace(html[at])) ++at;
+          at = EndOfWord(html, at);
+        }
       }
+    }
+    while (at < size && html[at] != '>') {
+      if (html[at] == '/') selfClosing = true;
       ++at;
     }
-    const bool selfClosing = at < size && html[at - 1] == '/';
-    const QByteArray attributes = html.mid(nameStart + static_cast<qsizetype>(name.size()),
-                                           at - nameStart - static_cast<qsizetype>(name.size()));
+    const QByteArray attributes = html.mid(attributesStart, at - attributesStart);
     i = at + 1;
-    if (name.empty()) continue;  // <!doctype>, </>, <?…>
     // A cell spanning a million columns is a table of a million columns.
     for (qsizetype span = attributes.indexOf("span"); span >= 0; span = attributes.indexOf("span", span + 4)) {
       qsizetype digit = span + 4;
-      while (digit < attributes.size() && (attributes[digit] == ' ' || attributes[digit] == '=' ||
+      while (digit < attributes.size() && (IsSpace(attributes[digit]) || attributes[digit] == '=' ||
                                            attributes[digit] == '"' || attributes[digit] == '\'')) {
         ++digit;
       }
@@ -150,45 +179,86 @@ bool SaneShape(const QByteArray& original) {
       }
       if (digits > 0 && (digits > 4 || attributes.mid(digit, digits).toInt() > kWidestSpan)) return false;
     }
+    const std::string_view word(name.constData(), static_cast<std::size_t>(name.size()));
     // Where a line of text must break, a run of text ends.
-    if (IsOneOf(name, {"br", "p", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
+    if (IsOneOf(word, {"br", "p", "div", "td", "th", "tr", "li", "table", "h1", "h2", "h3", "h4", "h5", "h6", "hr",
                      "ul", "ol", "dl", "dt", "dd", "pre", "blockquote", "img"})) {
       run = 0;
     }
     if (closing) {
       const auto match = std::find(open.rbegin(), open.rend(), name);
-      if (match == open.rend()) continue;
+      if (name.isEmpty() || match == open.rend()) continue;
       const auto from = match.base() - 1;
-      tables.resize(tables.size() - static_cast<std::size_t>(std::count(from, open.end(), std::string_view("table"))));
+      tables.resize(tables.size() - static_cast<std::size_t>(std::count(from, open.end(), QByteArray("table"))));
       open.erase(from, open.end());
       continue;
     }
-    if (selfClosing || IsOneOf(name, {"br", "hr", "img", "meta", "link", "input", "col", "area", "base", "wbr", "param",
-                                    "source", "embed", "basefont", "frame", "isindex", "keygen", "track"})) {
+    if (selfClosing || IsOneOf(word, {"br", "hr", "img", "meta", "link", "input", "col", "area", "base", "wbr",
+                                    "param", "source", "embed", "basefont", "frame", "isindex", "keygen", "track"})) {
       continue;
     }
     // These end where the next one of their kind begins.
-    if (!open.empty() && open.back() == name && IsOneOf(name, {"p", "li", "td", "th", "tr", "dt", "dd", "option"})) {
+    if (!open.empty() && open.back() == name && IsOneOf(word, {"p", "li", "td", "th", "tr", "dt", "dd", "option"})) {
       open.pop_back();
     }
     open.push_back(name);
-    if (name == "table") tables.push_back(0);
-    if (name == "tr" && !tables.empty()) tables.back() = 0;
-    if ((name == "td" || name == "th") && !tables.empty() && (++tables.back() > kWidestTable || ++cells > kMostCells)) {
+    if (word == "table") tables.push_back(0);
+    if (word == "tr" && !tables.empty()) tables.back() = 0;
+    if ((word == "td" || word == "th") && !tables.empty() && (++tables.back() > kWidestTable || ++cells > kMostCells)) {
       return false;
     }
     if (open.size() > kDeepestNesting || tables.size() > kDeepestTables) return false;
-    // A style sheet or a script is not markup; its end tag ends it.
-    if (IsOneOf(name, {"style", "script", "title", "textarea"})) {
-      const qsizetype end = html.indexOf("</" + QByteArray(name.data(), static_cast<qsizetype>(name.size())), i);
-      if (end < 0) break;
-      i = end;
+  }
+  return true;
+}
+
+// A page parsed apart from any view, so that nothing it names is read and
+// nothing of it is laid out.
+class MeasuredPage : public QTextDocument {
+ public:
+  QVariant loadResource(int type, const QUrl&) override {
+    if (type == QTextDocument::ImageResource) {
+      QImage blank(1, 1, QImage::Format_ARGB32);
+      blank.fill(Qt::transparent);
+      return blank;
+    }
+    return QString();
+  }
+};
+
+bool SaneFrames(QTextFrame* frame, std::size_t depth, int& cells) {
+  if (depth > kDeepestTables) return false;
+  if (const auto* table = qobject_cast<QTextTable*>(frame)) {
+    if (table->columns() > kWidestTable) return false;
+    cells += table->rows() * table->columns();
+    if (cells > kMostCells) return false;
+  }
+  const QList<QTextFrame*> children = frame->childFrames();
+  return std::all_of(children.begin(), children.end(),
+                     [&](QTextFrame* child) { return SaneFrames(child, depth + 1, cells); });
+}
+
+// The page as Qt builds it, measured before any view lays it out: how deep
+// its tables and frames nest, how many cells they hold, and the longest run
+// of text a line cannot break in.
+bool SaneDocument(const QString& page) {
+  MeasuredPage document;
+  document.setHtml(page);
+  int cells = 0;
+  if (!SaneFrames(document.rootFrame(), 0, cells)) return false;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    qsizetype run = 0;
+    for (const QChar c : block.text()) {
+      const bool breaks = c.isSpace() && c != QChar::Nbsp && c != QChar(0x2007) && c != QChar(0x202F);
+      run = breaks ? 0 : run + 1;
+      if (run > kLongestRun) return false;
     }
   }
   return true;
 }
 
-std::optional<QImage> ReadImage(const QString& path) {
+// At most `pixels` pixels.
+std::optional<QImage> ReadImage(const QString& path, qint64 pixels) {
   std::optional<QByteArray> bytes = ReadRegularFile(path, kLargestImage);
   if (!bytes) return std::nullopt;
   QBuffer buffer(&*bytes);
@@ -196,7 +266,10 @@ std::optional<QImage> ReadImage(const QString& path) {
   QImageReader reader(&buffer);
   // The size from the header, before a single pixel is decoded.
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kWidestImage || size.height() > kWidestImage) return std::nullopt;
+  if (!size.isValid() || size.width() > kWidestImage || size.height() > kWidestImage ||
+      qint64(size.width()) * size.height() > pixels) {
+    return std::nullopt;
+  }
   QImage image;
   if (!reader.read(&image)) return std::nullopt;
   return image;
@@ -206,12 +279,14 @@ std::optional<QImage> ReadImage(const QString& path) {
 
 std::optional<QString> ReadHelpPage(const QString& path) {
   const std::optional<QByteArray> bytes = ReadRegularFile(path, kLargestPage);
-  if (!bytes || bytes->trimmed().isEmpty() || !SaneShape(*bytes)) return std::nullopt;
-  // The encoding of the page's meta tag, UTF-8 when it names none.
+  if (!bytes || bytes->trimmed().isEmpty()) return std::nullopt;
+  // Decoded as the viewer shows it: by its byte-order mark, else the
+  // encoding of its meta tag, UTF-8 when it names none. Everything below
+  // measures this text, never the bytes.
   QStringDecoder decoder = QStringDecoder::decoderForHtml(*bytes);
   if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
   QString page = decoder.decode(*bytes);
-  if (page.trimmed().isEmpty()) return std::nullopt;
+  if (page.trimmed().isEmpty() || !SaneShape(page.toUtf8()) || !SaneDocument(page)) return std::nullopt;
   return page;
 }
 
@@ -263,6 +338,8 @@ bool HelpWindow::openContents(const QString& path) {
   const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(file.absoluteFilePath()));
   pendingUrl_ = url;
   pendingPage_ = std::move(*page);
+  pageImages_.clear();
+  pagePixels_ = 0;
   if (source() == url) {
     reload();
   } else {
@@ -292,11 +369,22 @@ QVariant HelpWindow::loadResource(int type, const QUrl& name) {
   // What is refused is answered with an empty value rather than none: for
   // none, Qt's text engine would open the file by its name itself.
   if (type == QTextDocument::ImageResource) {
-    const QString file = ownFile(name);
-    if (std::optional<QImage> image = file.isEmpty() ? std::nullopt : ReadImage(file)) return *image;
     QImage blank(1, 1, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
-    return blank;
+    // One image per file, whatever query or fragment names it; Qt's text
+    // engine would keep each name's copy apart.
+    const QString file = ownFile(name.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    if (file.isEmpty()) return blank;
+    if (const auto seen = pageImages_.constFind(file); seen != pageImages_.constEnd()) return *seen;
+    std::optional<QImage> image;
+    if (pageImages_.size() < kMostImages) image = ReadImage(file, kMostPagePixels - pagePixels_);
+    if (image) {
+      pagePixels_ += qint64(image->width()) * image->height();
+    } else {
+      image = blank;
+    }
+    pageImages_.insert(file, *image);
+    return *image;
   }
   if (type == QTextDocument::HtmlResource) {
     const QUrl page = name.adjusted(QUrl::RemoveFragment);
@@ -319,6 +407,11 @@ void HelpWindow::doSetSource(const QUrl& name, QTextDocument::ResourceType) {
     if (!read) return;
     pendingUrl_ = page;
     pendingPage_ = std::move(*read);
+  }
+  if (page != current) {
+    // Each page has the budget of images to itself.
+    pageImages_.clear();
+    pagePixels_ = 0;
   }
   // Always as HTML: a name ending in .md would otherwise be read as Markdown.
   QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);

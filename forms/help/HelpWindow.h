@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QTextBrowser>
 #include <QUrl>
@@ -30,7 +32,8 @@ class HelpWindow : public QTextBrowser {
 
   // Only a regular file in the help's own folder, of a sane size, and for
   // pages only one that ReadHelpPage accepts; anything else is refused
-  // without being opened.
+  // without being opened. A page's images are one per file, and bounded in
+  // number and in pixels together.
   QVariant loadResource(int type, const QUrl& name) override;
 
  protected:
@@ -46,6 +49,9 @@ class HelpWindow : public QTextBrowser {
   // Qt asks for it by its name as the source is set.
   QUrl pendingUrl_;
   QString pendingPage_;
+  // The images of the page shown, by file, and their pixels together.
+  QHash<QString, QImage> pageImages_;
+  qint64 pagePixels_ = 0;
 };
 
 }  // namespace zelmora::forms

@@ -2,8 +2,10 @@
 #include "widgets/Fonts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -45,6 +47,12 @@ void RegisterFonts() {
   QFont::insertSubstitutions(GameFamily(), {InstalledGothic(), QStringLiteral("IPAGothic")});
   ChosenFamily() = GameFamily();
   QApplication::setFont(GameFont(9));
+  // Asked only here, where the Gothic is missing anyway.
+  if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty()) {
+    std::fputs("zelmora: no installed font has Japanese letters, so the game's texts would show as boxes; "
+               "install the package fonts-ipafont-gothic\n",
+               stderr);
+  }
 }
 
 QFont GameFont(qreal pointSize, bool bold) {

@@ -83,6 +83,7 @@ StandIn::StandIn(FileKind kind, const std::filesystem::path& path) : kind_(kind)
       break;
     }
     case FileKind::Regular:
+    case FileKind::Link:
     case FileKind::Other:
       break;
   }
@@ -104,6 +105,7 @@ const char* StandIn::name() const {
     case FileKind::Socket:
       return "UNIX socket";
     case FileKind::Regular:
+    case FileKind::Link:
     case FileKind::Other:
       break;
   }

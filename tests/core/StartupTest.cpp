@@ -72,6 +72,14 @@ TEST_F(Startup, SecondInstanceEndsBeforeTouchingTheStageFile) {
   EXPECT_TRUE(host.applicationTitle.empty());
 }
 
+TEST_F(Startup, AnUnknownProgramFolderEndsTheStartWithoutLookingInTheCurrentOne) {
+  platform.folder.clear();
+  EXPECT_FALSE(module.Main(host, platform));
+  EXPECT_EQ(host.exitCode, 1);
+  EXPECT_TRUE(host.boxes.empty()) << "no stage file was read";
+  EXPECT_TRUE(host.shownModeless.empty());
+}
+
 struct BadFile {
   const char* name;
   std::function<void(std::vector<StageRecord>&)> spoil;

@@ -59,9 +59,11 @@ class TestFolder {
 };
 
 // Runs zelmora-stages with `arguments`, its standard output going to `output`;
-// returns its exit status, or -1 if it did not exit normally.
-inline int RunStages(const std::string& arguments, const std::filesystem::path& output) {
-  const std::string command = "'" + kStagesExe + "' " + arguments + " >'" + output.string() + "' 2>&1";
+// returns its exit status, or -1 if it did not exit normally. Given a number of
+// seconds, the command is ended after that long (exit status 124).
+inline int RunStages(const std::string& arguments, const std::filesystem::path& output, int seconds = 0) {
+  const std::string limit = seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : std::string();
+  const std::string command = limit + "'" + kStagesExe + "' " + arguments + " >'" + output.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -2,10 +2,12 @@
 #include "StageVerifier.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,63 @@ TEST(StageVerifier, CommandExitsZeroOnTheShippedFileAndOneOnADamagedCopy) {
   EXPECT_EQ(test::RunStages("verify", folder / "usage.txt"), 2);
   EXPECT_EQ(test::RunStages("check x", folder / "usage.txt"), 2);
   EXPECT_NE(test::ReadText(folder / "usage.txt").find("usage: zelmora-stages"), std::string::npos);
+}
+
+// What the command is pointed at when it is no stage file: it says what it
+// found on stderr and exits 1, without waiting on a FIFO, reading a device
+// without end or writing through a link.
+struct NoStageFile {
+  const char* name;
+  const char* command;
+  // Puts what the command is given in place at `path`.
+  void (*scene)(const std::filesystem::path& path);
+  const char* said;
+};
+
+const NoStageFile kNoStageFiles[] = {
+    {"verify a folder", "verify", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+     "it is a folder, not a regular file"},
+    {"verify a FIFO", "verify", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+     "it is a FIFO, not a regular file"},
+    {"verify a link to /dev/zero", "verify",
+     [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+     "it is a device, not a regular file"},
+    {"verify a file of 2 MiB", "verify", [](const std::filesystem::path& p) { test::WriteBytes(p, Bytes(2 << 20)); },
+     "it holds more than 1048576 bytes"},
+    {"verify a missing file", "verify", [](const std::filesystem::path&) {}, "No such file or directory"},
+    {"generate into a folder", "generate",
+     [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "it is a folder, not a regular file"},
+    {"generate into a FIFO", "generate",
+     [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is a FIFO, not a regular file"},
+    {"generate through a link", "generate",
+     [](const std::filesystem::path& p) { std::filesystem::create_symlink("elsewhere.dat", p); },
+     "it is a symbolic link, not a regular file"},
+};
+
+TEST(StageVerifier, CommandRefusesWhatIsNoStageFile) {
+  for (const NoStageFile& c : kNoStageFiles) {
+    SCOPED_TRACE(c.name);
+    const test::TestFolder folder;
+    const auto path = folder / "Stage.dat";
+    c.scene(path);
+    // Bounded: a command that waits or reads without end is stopped, and fails.
+    const int status = test::RunStages(std::string(c.command) + " '" + path.string() + "'", folder / "out.txt", 60);
+    EXPECT_EQ(status, 1);
+    const std::string said = test::ReadText(folder / "out.txt");
+    EXPECT_NE(said.find("zelmora-stages: cannot "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere.dat")) << "written through the link";
+  }
+}
+
+TEST(StageVerifier, CommandReportsBytesAfterTheLastRecord) {
+  const test::TestFolder folder;
+  Bytes bytes = Shipped();
+  bytes.push_back(0);
+  test::WriteBytes(folder / "Stage.dat", bytes);
+  EXPECT_EQ(test::RunStages("verify '" + (folder / "Stage.dat").string() + "'", folder / "out.txt"), 1);
+  const std::string said = test::ReadText(folder / "out.txt");
+  EXPECT_NE(said.find("file: the file has 4481 bytes; 1 byte follows the 35 records"), std::string::npos) << said;
 }
 
 struct Corruption {
@@ -137,6 +196,9 @@ const Corruption kCorruptions[] = {
     {"FirstStageTooHard", [](Bytes& b) { Put(b, 1, kMinCountOffset, 4); }, 1, Kind::FirstMinCount},
     {"LastStageTooEasy", [](Bytes& b) { Put(b, 35, kMinCountOffset, 14); }, 35, Kind::LastMinCount},
     {"FileTooShort", [](Bytes& b) { b.resize(34 * 128 + 117); }, 0, Kind::FileTooShort},
+    {"OneByteAfterTheLastRecord", [](Bytes& b) { b.push_back(0); }, 0, Kind::FileTooLong},
+    {"ARecordAfterTheLastOne", [](Bytes& b) { b.insert(b.end(), b.begin(), b.begin() + 128); }, 0,
+     Kind::FileTooLong},
 };
 
 void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }

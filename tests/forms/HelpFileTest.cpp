@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <QAction>
@@ -15,12 +16,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "desktop/Placement.h"
 #include "help/HelpWindow.h"
 #include "TestSupport.h"
 
@@ -59,6 +62,17 @@ QByteArray HugeBitmap() {
   put(26, 1, 2);
   put(28, 24, 2);
   return bmp;
+}
+
+// The page as UTF-16 with a byte-order mark, as an editor may save it.
+QByteArray Utf16(const QByteArray& utf8) {
+  const QString text = QString::fromUtf8(utf8);
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xFF);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  return bytes;
 }
 
 void Write(const QString& path, const QByteArray& contents) {
@@ -181,6 +195,48 @@ TEST(HelpFile, AHostileHelpFileIsRefusedOrShownSafely) {
        Shows::Shown},
       {"a style sheet of /dev/zero", HelpOf("<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head>x</html>"),
        Shows::Shown},
+      // Pages that read one way byte by byte and another to Qt's parser.
+      {"tables 20 deep behind a stray quote",
+       HelpOf("<html><body><b x\">" + Repeat("<table><tr><td>", 20) + " x<b y\">"), Shows::Refused},
+      {"tables 20 deep as < table>", HelpOf(Page(Repeat("< table><tr><td>", 20) + "x")), Shows::Refused},
+      {"tables 20 deep in UTF-16 with a byte-order mark",
+       HelpOf(Utf16(Page(Repeat("<table><tr><td>", 20) + "x"))), Shows::Refused},
+      {"the shipped help in UTF-16 with a byte-order mark", HelpOf(Utf16(Shipped())), Shows::Shown},
+      {"tables 20 deep named in quotes", HelpOf(Page(Repeat("<\"table\"><tr><td>", 20) + "x")), Shows::Refused},
+      {"divs closed inside their own quotes", HelpOf(Page(Repeat("<div a=\"</div>\">", 2000) + "x")),
+       Shows::Refused},
+      {"36,000 nested divs", HelpOf(Page(Repeat("<div>", 36000) + "x" + Repeat("</div>", 36000))), Shows::Refused},
+      {"36,000 tags of no known name", HelpOf(Page(Repeat("<+", 36000) + "x")), Shows::Refused},
+      {"4,800 cells behind a stray quote",
+       HelpOf("<html><body><b x\"><table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 2400) + "</table>"),
+       Shows::Refused},
+      {"200 names of one image, each with its own query",
+       [](const QDir& dir) {
+         QByteArray body;
+         for (int i = 0; i < 200; ++i) body += "<img src=\"big.png?" + QByteArray::number(i) + "\">";
+         HelpIs(Page(body), dir);
+         QImage square(2048, 2048, QImage::Format_RGB32);
+         square.fill(Qt::blue);
+         ASSERT_TRUE(square.save(dir.filePath(QStringLiteral("big.png"))));
+       },
+       Shows::Shown},
+      {"200 images of 2048 x 2048 pixels",
+       [](const QDir& dir) {
+         QByteArray body;
+         QImage square(2048, 2048, QImage::Format_RGB32);
+         square.fill(Qt::blue);
+         for (int i = 0; i < 200; ++i) {
+           body += "<img src=\"big" + QByteArray::number(i) + ".png\">";
+           const QString name = dir.filePath(QStringLiteral("big%1.png").arg(i));
+           if (i == 0) {
+             ASSERT_TRUE(square.save(name));
+           } else {
+             ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("big0.png")), name));
+           }
+         }
+         HelpIs(Page(body), dir);
+       },
+       Shows::Shown},
       {"an empty file", HelpOf({}), Shows::Refused},
       {"only blanks", HelpOf(" \n\t\n"), Shows::Refused},
       {"a file that cannot be read",
@@ -271,6 +327,102 @@ TEST(HelpFile, ImagesComeOnlyFromFilesBesideTheHelp) {
     EXPECT_EQ(qvariant_cast<QImage>(image).size(), c.loaded ? picture.size() : QSize(1, 1));
   }
   EXPECT_EQ(help.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("pic.png"))).toString(), QString());
+}
+
+// Images are bounded per page: one per file whatever query names it, and at
+// most so many files and so many pixels together.
+TEST(HelpFile, APageHasOneImagePerFileWithinItsBudget) {
+  QTemporaryDir top;
+  const QDir dir(top.path());
+  QImage square(2048, 2048, QImage::Format_RGB32);
+  square.fill(Qt::blue);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(square.save(dir.filePath(QStringLiteral("big%1.png").arg(i))));
+  QImage small(4, 4, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(small.save(dir.filePath(QStringLiteral("small%1.png").arg(i))));
+  Write(dir.filePath(QStringLiteral("zelmora.hlp")), Page("x"));
+  Write(dir.filePath(QStringLiteral("other.hlp")), Page("y"));
+  HelpWindow help;
+  ASSERT_TRUE(help.openContents(dir.filePath(QStringLiteral("zelmora.hlp"))));
+  const auto load = [&help](const QString& name) {
+    return qvariant_cast<QImage>(help.loadResource(QTextDocument::ImageResource, QUrl(name)));
+  };
+  const QImage first = load(QStringLiteral("big0.png?1"));
+  ASSERT_EQ(first.size(), square.size());
+  for (const QString& name : {QStringLiteral("big0.png?2"), QStringLiteral("big0.png#top"), QStringLiteral("big0.png")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(load(name).cacheKey(), first.cacheKey()) << "decoded again";
+  }
+  EXPECT_EQ(load(QStringLiteral("big1.png")).size(), square.size());
+  EXPECT_EQ(load(QStringLiteral("big2.png")).size(), QSize(1, 1)) << "beyond the page's pixels";
+  EXPECT_EQ(load(QStringLiteral("small0.png")).size(), QSize(1, 1)) << "beyond the page's pixels";
+  // Another page starts afresh, and has at most 64 images.
+  help.setSource(QUrl(QStringLiteral("other.hlp")));
+  ASSERT_TRUE(help.toPlainText().contains(u'y'));
+  EXPECT_EQ(load(QStringLiteral("big2.png")).size(), square.size());
+  int shown = 0;
+  for (int i = 0; i < 70; ++i) shown += load(QStringLiteral("small%1.png").arg(i)).size() == small.size() ? 1 : 0;
+  EXPECT_EQ(shown, 63) << "beyond the page's number of images";
+}
+
+const char kBareX[] = "ZELMORA_BARE_X";
+
+// The child: the game on an X server with no window manager. Nothing frames
+// its windows there, so none waits for a frame: each is settled once shown,
+// and the help window opens over the game window at once.
+TEST(HelpWithoutWindowManagerChild, OpensAtOnce) {
+  if (qEnvironmentVariableIsEmpty(kBareX)) GTEST_SKIP() << "runs only as the child of HelpFile tests";
+  Session s;
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.form(Window::StartForm)->window()));
+  EXPECT_TRUE(PlaceSettled(s.form(Window::StartForm)->window())) << "the title window waits for a frame";
+  ModalScript script;
+  script.expect(kInfo, [&s](QWidget*) { Click(s.control(Window::JyouhouForm, Control::Command1)); });
+  Click(s.control(Window::StartForm, Control::Command1));
+  ASSERT_TRUE(script.finished());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.form(Window::MainForm)->window()));
+  EXPECT_TRUE(PlaceSettled(s.form(Window::MainForm)->window())) << "the game window waits for a frame";
+  QElapsedTimer clock;
+  clock.start();
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+  EXPECT_TRUE(PlaceSettled(*help));
+  std::cout << "opened yes\nms " << clock.elapsed() << std::endl;
+}
+
+TEST(HelpFile, OpensAtOnceWithoutAWindowManager) {
+  QProcess server;
+  server.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("exec Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24")});
+  if (!server.waitForStarted()) GTEST_SKIP() << "no Xvfb to run on";
+  QByteArray display;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    display += server.readAllStandardOutput();
+    return display.contains('\n') || server.state() == QProcess::NotRunning;
+  }, 30000));
+  if (!display.contains('\n')) GTEST_SKIP() << "Xvfb did not start";
+  const std::shared_ptr<void> stop(nullptr, [&server](void*) {
+    server.terminate();
+    server.waitForFinished();
+  });
+  const ChildRun run = RunTestInChild(
+      QStringLiteral("HelpWithoutWindowManagerChild.*"),
+      {QString::fromLatin1(kBareX) + QStringLiteral("=1"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
+       QStringLiteral("DISPLAY=:") + QString::fromLatin1(display.trimmed()), QStringLiteral("WAYLAND_DISPLAY="),
+       // A bare X server has no session around it either.
+       QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"),
+       // The X11 platform's libraries keep a little until exit; the slow
+       // unwinder lets the suppressions name them.
+       QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") +
+           QStringLiteral(":fast_unwind_on_malloc=0:hard_rss_limit_mb=2048")},
+      {60, 2048}, 120000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Reported(run.output, "opened"), "yes");
+  std::cout << "[ MEASURED ] the help window shown " << Reported(run.output, "ms").constData()
+            << " ms after it was asked for\n";
 }
 
 // A help file that cannot be shown gets the message of a missing one.

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -443,6 +444,36 @@ TEST(SingleInstance, AReadOnlyRuntimeFolderSendsTheLockToAFolderOfTheUsersOwn) {
   SingleInstance second(lock, top.path());
   EXPECT_FALSE(first.AnotherInstanceRunning());
   EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
+}
+
+// A runtime folder where the lock can be looked for but not made (here no
+// inode is left): the lock moves to the game's own folder under /tmp, as for
+// a read-only one, and guards there.
+TEST(SingleInstance, ALockThatCannotBeMadeMovesToAFolderOfTheUsersOwn) {
+  QTemporaryDir top;
+  const QDir tmp(top.path());
+  ASSERT_TRUE(tmp.mkdir(QStringLiteral("xdg")));
+  const QByteArray xdg = QFile::encodeName(tmp.filePath(QStringLiteral("xdg")));
+  if (mount("zelmora-test", xdg.constData(), "tmpfs", 0, "mode=0700,nr_inodes=2") != 0) {
+    GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+  }
+  const std::shared_ptr<void> unmount(nullptr, [xdg](void*) { umount(xdg.constData()); });
+  // Whatever inodes are left are used up.
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::open((xdg + "/filler" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+  const QString moved = QDir(tmp.filePath(QStringLiteral("zelmora-%1").arg(geteuid())))
+                            .filePath(QStringLiteral("org.zelmora.Zelmora.lock"));
+  SingleInstance first;
+  SingleInstance second;
+  EXPECT_FALSE(first.AnotherInstanceRunning());
+  EXPECT_TRUE(QFileInfo::exists(moved)) << "the lock did not move";
+  EXPECT_TRUE(second.AnotherInstanceRunning()) << "the guard works";
+  EXPECT_TRUE(first.forwardSocketPath().startsWith(QFileInfo(moved).absolutePath())) << "the channel went along";
 }
 
 // A running game that records what second starts ask of it.
@@ -913,6 +944,156 @@ TEST(Ending, EachSignalEndsTheRealGameLeavingNoSocketAndAFreeLock) {
   }
 }
 
+// A logout may send two end signals back to back, or a second one while the
+// first is being acted on: the game ends once, as a quit does, never by the
+// default action halfway through putting its lock and channel away.
+TEST(Ending, SignalsInARowEndTheRealGameOnce) {
+  const std::pair<int, int> pairs[] = {{SIGTERM, SIGTERM}, {SIGTERM, SIGINT}, {SIGHUP, SIGTERM}, {SIGINT, SIGINT}};
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [first, second] : pairs) {
+      SCOPED_TRACE(std::string(strsignal(first)) + " then " + strsignal(second) + ", round " + std::to_string(round));
+      Runtime runtime;
+      Program game(runtime.env());
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+      const auto pid = static_cast<pid_t>(game.process().processId());
+      ASSERT_EQ(kill(pid, first), 0);
+      ASSERT_EQ(kill(pid, second), 0);
+      EXPECT_EQ(game.exitCode(), 0);
+      EXPECT_FALSE(QFileInfo::exists(runtime.socket()));
+      SingleInstance next(runtime.lock(), runtime.path());
+      EXPECT_FALSE(next.AnotherInstanceRunning()) << "the lock was released";
+    }
+  }
+}
+
+const char kBlockedChild[] = "ZELMORA_BLOCKED_AFTER_SIGNAL";
+
+// The child: a start that blocks, never to run its event loop again, right
+// after an end signal has come.
+TEST(EndingChild, BlocksAfterAnEndSignal) {
+  if (qEnvironmentVariableIsEmpty(kBlockedChild)) GTEST_SKIP() << "runs only as the child of Ending tests";
+  const EndSignals ending([](int) { std::cout << "handled by the event loop" << std::endl; });
+  ASSERT_EQ(raise(SIGTERM), 0);
+  for (;;) pause();
+}
+
+TEST(Ending, AStartBlockedBeforeItsEventLoopEndsOnASignal) {
+  const ChildRun run = RunTestInChild(QStringLiteral("EndingChild.*"), {QString::fromLatin1(kBlockedChild) + QStringLiteral("=1")},
+                                      {60, 1536}, 60000);
+  ASSERT_TRUE(run.finished) << "the blocked start was not ended";
+  EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+  EXPECT_FALSE(run.output.contains("handled by the event loop"));
+}
+
+// Without a display, or allowed too few open files, the game says so in a
+// line on stderr and exits 1, rather than ending in Qt's fatal error with a
+// core dump or crashing inside a library.
+TEST(FirstWords, NoDisplayOrTooFewFilesIsSaidAndEndsTheStart) {
+  const struct {
+    const char* name;
+    QStringList env;
+    const char* shell;  // run through the shell, to set a limit first
+    QByteArray said;
+  } cases[] = {
+      {"no display named", {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY="),
+                            QStringLiteral("QT_QPA_PLATFORM=")}, nullptr, "DISPLAY is not set, WAYLAND_DISPLAY is"},
+      {"an X display nobody serves", {QStringLiteral("DISPLAY=:987"), QStringLiteral("WAYLAND_DISPLAY="),
+                                      QStringLiteral("QT_QPA_PLATFORM=xcb")}, nullptr, "DISPLAY is \":987\""},
+      {"a display name that is no name", {QStringLiteral("DISPLAY=no such display"),
+                                          QStringLiteral("WAYLAND_DISPLAY="), QStringLiteral("QT_QPA_PLATFORM=")},
+       nullptr, "DISPLAY is \"no such display\""},
+      {"a compositor nobody serves", {QStringLiteral("DISPLAY="), QStringLiteral("WAYLAND_DISPLAY=no-such-compositor"),
+                                      QStringLiteral("QT_QPA_PLATFORM=wayland")}, nullptr,
+       "WAYLAND_DISPLAY is \"no-such-compositor\""},
+      {"eight open files at most", {}, "ulimit -n 8", "only 8 files may be open at once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime runtime;
+    QProcess game;
+    Limit(game, {60, 2048}, runtime.env() << c.env);
+    if (c.shell) {
+      game.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.shell) + QStringLiteral("; exec \"$0\""),
+                                            QStringLiteral(ZELMORA_PROGRAM)});
+    } else {
+      game.start(QStringLiteral(ZELMORA_PROGRAM), {});
+    }
+    ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(game.exitCode(), 1);
+    const QByteArray said = game.readAllStandardError();
+    EXPECT_TRUE(said.startsWith("zelmora: ")) << said.constData();
+    EXPECT_TRUE(said.contains(c.said)) << said.constData();
+    EXPECT_LE(said.count('\n'), 1) << said.constData();
+    if (c.env.contains(QStringLiteral("DISPLAY="))) {
+      EXPECT_TRUE(said.contains("WAYLAND_DISPLAY"));
+    }
+  }
+}
+
+// A limit the system allows to be raised is raised, and the game plays.
+TEST(FirstWords, ALowLimitOfOpenFilesThatCanBeRaisedIsRaised) {
+  Runtime runtime;
+  QProcess game;
+  Limit(game, {60, 2048}, runtime.env());
+  game.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QStringLiteral("ulimit -S -n 8; exec \"$0\""), QStringLiteral(ZELMORA_PROGRAM)});
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()) || game.state() == QProcess::NotRunning; },
+                      60000));
+  EXPECT_TRUE(QFileInfo::exists(runtime.socket())) << game.readAllStandardError().constData();
+  ASSERT_EQ(kill(static_cast<pid_t>(game.processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(game.exitCode(), 0);
+}
+
+// With no font that has the game's letters, stderr names the package that has.
+TEST(FirstWords, NoFontWithJapaneseIsSaid) {
+  Runtime runtime;
+  QTemporaryDir fonts;
+  const QString config = QDir(fonts.path()).filePath(QStringLiteral("fonts.conf"));
+  WriteFile(config, "<?xml version=\"1.0\"?><fontconfig><dir>" + QFile::encodeName(fonts.path()) +
+                        "/none</dir><cachedir>" + QFile::encodeName(fonts.path()) + "/cache</cachedir></fontconfig>");
+  for (const bool without : {true, false}) {
+    SCOPED_TRACE(without ? "without fonts" : "with the system's fonts");
+    QStringList env = runtime.env();
+    if (without) env << QStringLiteral("FONTCONFIG_FILE=") + config;
+    Program game(env);
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()); }, 60000));
+    ASSERT_EQ(kill(static_cast<pid_t>(game.process().processId()), SIGTERM), 0);
+    EXPECT_EQ(game.exitCode(), 0);
+    const QByteArray said = game.process().readAllStandardError();
+    EXPECT_EQ(said.contains("install the package fonts-ipafont-gothic"), without) << said.constData();
+  }
+}
+
+// A runtime folder whose path is too long for a socket's address: the game
+// says so, and a second start says why it cannot bring the game forward,
+// while the lock still keeps it from starting a second game.
+TEST(SingleInstance, ASocketPathTooLongIsSaidAndTheLockStillGuards) {
+  QTemporaryDir top;
+  QString folder = top.path() + QStringLiteral("/run-") + QString(120, u'r');
+  ASSERT_TRUE(QDir().mkdir(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QStringList env{QStringLiteral("XDG_RUNTIME_DIR=") + folder};
+  const QString lock = QDir(folder).filePath(QStringLiteral("org.zelmora.Zelmora.lock"));
+  Program first(env);
+  first.process().setReadChannel(QProcess::StandardError);
+  QByteArray said;
+  ASSERT_TRUE(WaitFor([&] {
+    said += first.process().readAllStandardError();
+    return said.contains("too long for a socket") || first.process().state() == QProcess::NotRunning;
+  }, 60000)) << said.constData();
+  EXPECT_TRUE(said.contains("a second start cannot bring this game forward")) << said.constData();
+  Program second(env);
+  EXPECT_EQ(second.exitCode(), 0);
+  const QByteArray secondSaid = second.process().readAllStandardError();
+  EXPECT_TRUE(secondSaid.contains("the game is already running")) << secondSaid.constData();
+  EXPECT_TRUE(secondSaid.contains("too long for a socket")) << secondSaid.constData();
+  EXPECT_EQ(first.process().state(), QProcess::Running);
+  ASSERT_EQ(kill(static_cast<pid_t>(first.process().processId()), SIGTERM), 0);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
 // A second start asks and ends before Qt's GUI starts: given a platform
 // plugin that does not exist, which ends any start that makes a
 // QApplication with Qt's fatal error, it still ends at once, in silence,
@@ -1015,6 +1196,35 @@ TEST(SingleInstance, WhatIsNoFileInTheLocksPlaceIsReplacedNeverFollowed) {
       EXPECT_EQ(file.readAll(), QByteArray("someone else's")) << "nothing was written through the link";
     }
   }
+}
+
+// Started from a folder whose name is not valid UTF-8, the game reads its
+// own Stage.dat, never the broken one of the folder it is started from.
+TEST(ProgramFolder, ANameThatIsNotUtf8IsStillTheGamesOwnFolder) {
+  Runtime runtime;
+  QTemporaryDir top;
+  const std::string base = QFile::encodeName(top.path()).toStdString();
+  const std::string own = base + "/game-\xFF\xFE";
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  std::filesystem::copy_file(ZELMORA_PROGRAM, own + "/zelmora");
+  std::filesystem::copy_file(ZELMORA_DATA_DIR "/Stage.dat", own + "/Stage.dat");
+  const QString current = QDir(top.path()).filePath(QStringLiteral("current"));
+  ASSERT_TRUE(QDir().mkdir(current));
+  WriteFile(QDir(current).filePath(QStringLiteral("Stage.dat")), QByteArray("broken"));
+  QProcess game;
+  Limit(game, {60, 2048}, runtime.env());
+  game.setWorkingDirectory(current);
+  // A QString cannot name the folder: the shell spells it in bytes.
+  game.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), QStringLiteral("exec \"$(printf '%s/game-\\377\\376/zelmora' \"$0\")\""),
+              top.path()});
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(runtime.socket()) || game.state() == QProcess::NotRunning; },
+                      60000));
+  EXPECT_TRUE(QFileInfo::exists(runtime.socket())) << "the game ended: " << game.readAllStandardError().constData();
+  ASSERT_EQ(kill(static_cast<pid_t>(game.processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitFor([&] { return game.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(game.exitCode(), 0) << "it read the broken stage file of the current folder";
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheExecutable) {
