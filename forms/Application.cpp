@@ -21,7 +21,6 @@ bool PrepareApplication() {
   if (!EnoughFileDescriptors()) return false;
   RememberLaunchTokens();
   ChoosePlatform();
-  if (!DisplayReachable()) return false;
   // The game draws in its own style, font and colours on every desktop, so a
   // desktop's platform theme (GTK's on GNOME) would be loaded for nothing:
   // it doubles the start-up time and adds 13 MiB.

@@ -1,4 +1,6 @@
 // The program: the game state, its windows and the event loop.
+#include <optional>
+
 #include <QApplication>
 
 #include "Application.h"
@@ -7,6 +9,7 @@
 #include "QtFormHost.h"
 #include "desktop/Signals.h"
 #include "desktop/SingleInstance.h"
+#include "desktop/StartChecks.h"
 #include "windows/GameForms.h"
 
 namespace {
@@ -27,7 +30,11 @@ int main(int argc, char* argv[]) {
   if (platform.Claim()) return 0;
 
   if (!zelmora::forms::PrepareApplication()) return 1;
+  // Without a display Qt's start fails, and says so in a fatal error; the
+  // watch turns that into one line and exit status 1.
+  std::optional<zelmora::forms::DisplayWatch> watch(std::in_place);
   QApplication app(argc, argv);
+  watch.reset();
   const ClosedChannelAtEnd closing{platform};
   zelmora::forms::SetUpApplication();
 

@@ -1,42 +1,46 @@
-// Each check costs one connection made and closed again, before Qt makes its
-// own.
 #include "desktop/StartChecks.h"
 
 #include <sys/resource.h>
-#include <wayland-client.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <QByteArray>
-#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 namespace zelmora::forms {
 namespace {
 
-bool XServerAnswers() {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool answers = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answers;
-}
-
-bool CompositorAnswers() {
-  // A compositor that handed over a connection of its own: taking it here
-  // would leave Qt none.
-  if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
-  wl_display* display = wl_display_connect(nullptr);
-  if (display == nullptr) return false;
-  wl_display_disconnect(display);
-  return true;
-}
-
 QByteArray Described(const char* name) {
   const QByteArray value = qgetenv(name);
   return QByteArray(name) + (value.isEmpty() ? QByteArrayLiteral(" is not set") : " is \"" + value + '"');
+}
+
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray file;
+  int line;
+  QByteArray function;
+  QByteArray category;
+  QString text;
+};
+
+QtMessageHandler before = nullptr;
+std::vector<HeldMessage>* held = nullptr;
+
+void HoldBack(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr,
+                 "zelmora: cannot open a display (%s, %s); start the game on an X11 or Wayland desktop, or name "
+                 "its display in DISPLAY or WAYLAND_DISPLAY\n",
+                 Described("DISPLAY").constData(), Described("WAYLAND_DISPLAY").constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  held->push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
 }  // namespace
@@ -57,35 +61,22 @@ bool EnoughFileDescriptors() {
   return true;
 }
 
-bool DisplayReachable() {
-  // The platforms Qt tries, in its order: the player's (or the platform
-  // choice's) list, else Wayland first where a compositor is named.
-  QList<QByteArray> platforms = qgetenv("QT_QPA_PLATFORM").split(';');
-  platforms.removeAll(QByteArray());
-  if (platforms.isEmpty()) {
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland") {
-      platforms << QByteArrayLiteral("wayland");
-    }
-    platforms << QByteArrayLiteral("xcb");
+DisplayWatch::DisplayWatch() {
+  held = new std::vector<HeldMessage>;
+  before = qInstallMessageHandler(HoldBack);
+}
+
+DisplayWatch::~DisplayWatch() {
+  qInstallMessageHandler(before);
+  std::vector<HeldMessage>* messages = held;
+  held = nullptr;
+  for (const HeldMessage& m : *messages) {
+    const QMessageLogContext context(m.file.isNull() ? nullptr : m.file.constData(), m.line,
+                                     m.function.isNull() ? nullptr : m.function.constData(),
+                                     m.category.isNull() ? nullptr : m.category.constData());
+    qt_message_output(m.type, context, m.text);
   }
-  for (const QByteArray& entry : platforms) {
-    // A platform's options follow its name after a colon.
-    const qsizetype colon = entry.indexOf(':');
-    const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
-    if (name == "xcb") {
-      if (XServerAnswers()) return true;
-    } else if (name.startsWith("wayland")) {
-      if (CompositorAnswers()) return true;
-    } else {
-      // offscreen, vnc, eglfs and the like: no display of this kind to look for.
-      return true;
-    }
-  }
-  std::fprintf(stderr,
-               "zelmora: cannot open a display (%s, %s); start the game on an X11 or Wayland desktop, or name "
-               "its display in DISPLAY or WAYLAND_DISPLAY\n",
-               Described("DISPLAY").constData(), Described("WAYLAND_DISPLAY").constData());
-  return false;
+  delete messages;
 }
 
 }  // namespace zelmora::forms

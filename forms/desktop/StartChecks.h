@@ -1,6 +1,6 @@
-// What a start needs before Qt's GUI starts, looked at first so that a
-// missing display or too few file descriptors is said in one line on stderr,
-// not in Qt's fatal error with a core dump or a crash deep in a library.
+// What a start needs before Qt's GUI starts, so that a missing display or
+// too few file descriptors is said in one line on stderr, not in Qt's fatal
+// error with a core dump or a crash deep in a library.
 #pragma once
 
 namespace zelmora::forms {
@@ -13,9 +13,18 @@ inline constexpr long kFewestFileDescriptors = 64;
 // within what the system allows; otherwise false, and stderr says so.
 bool EnoughFileDescriptors();
 
-// True when the platform Qt is about to start on can reach its display (an
-// X server through DISPLAY, a compositor through WAYLAND_DISPLAY), or is a
-// platform without one; otherwise false, and stderr names both variables.
-bool DisplayReachable();
+// While it lives, Qt's messages are held back, and a fatal one (Qt found no
+// platform whose display it could open) ends the start with exit status 1
+// and one line on stderr naming DISPLAY and WAYLAND_DISPLAY, without a core.
+// Qt finds out itself as it connects, so the start pays for no connection of
+// its own. When it goes, the messages held back are given to the handler
+// that was there before, in their order.
+class DisplayWatch {
+ public:
+  DisplayWatch();
+  ~DisplayWatch();
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+};
 
 }  // namespace zelmora::forms
