@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Talks to a headless desktop: over its session bus, keys through mutter's remote desktop, pictures from gnome-shell
-# and kwin, and the shell's overview; over Wayland, keys through kwin's fake input.
+# and kwin, and the shell's overview; over Wayland, keys through kwin's fake input. Both keyboards are written here
+# once: the harness types on them for a few keys, and the Wayland tests keep one open while they type.
 """Usage: desktop-dbus.py COMMAND [ARGS]
 
   keys KEYBOARD KEY...    presses and releases each key (an X keysym name or
@@ -68,7 +69,7 @@ class MutterKeyboard:
     """A remote desktop session of mutter (and of GNOME Shell, which is mutter
     inside) on the session bus, with the virtual keyboard it brings."""
 
-    def __init__(self):
+    def __init__(self, settle=True):
         bus = dbus.SessionBus()
         name = "org.gnome.Mutter.RemoteDesktop"
         desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
@@ -79,7 +80,8 @@ class MutterKeyboard:
         shift = keysym("Shift_L")
         self.key(shift, True)
         self.key(shift, False)
-        time.sleep(0.8)
+        if settle:
+            time.sleep(0.8)
 
     def key(self, sym, down):
         self.session.NotifyKeyboardKeysym(dbus.UInt32(sym), down)
@@ -277,14 +279,7 @@ def serve_keyboard(kind):
 def keep_keyboard():
     # A headless mutter has a keyboard only while a remote desktop session
     # lasts; without one no window ever has the keyboard focus.
-    bus = dbus.SessionBus()
-    name = "org.gnome.Mutter.RemoteDesktop"
-    desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
-    session = dbus.Interface(bus.get_object(name, desktop.CreateSession()), name + ".Session")
-    session.Start()
-    shift = dbus.UInt32(keysym("Shift_L"))
-    session.NotifyKeyboardKeysym(shift, True)
-    session.NotifyKeyboardKeysym(shift, False)
+    MutterKeyboard(settle=False)
     print("keyboard", flush=True)
     while True:
         time.sleep(3600)
