@@ -254,8 +254,8 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   // player waits to see it: a key reaches the window only if the compositor
   // gave it the keyboard. A window left open is closed after a while, so
   // that the test fails instead of waiting for ever.
-  const auto keys = [&keyboard, &main](std::function<void(QWidget*)> typing) {
-    return [&keyboard, &main, typing](QWidget* modal) {
+  const auto keys = [&main](std::function<void(QWidget*)> typing) {
+    return [&main, typing](QWidget* modal) {
       EXPECT_TRUE(ActiveOn(*modal)) << "\"" << modal->windowTitle().toStdString() << "\" opens inactive";
       EXPECT_TRUE(LastFramesShown(main)) << "\"" << modal->windowTitle().toStdString() << "\" is not shown";
       QTimer::singleShot(15000, modal, [modal] {
