@@ -332,10 +332,13 @@ QString LoadedPlatform(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
   if (!maps.open(QIODevice::ReadOnly)) return {};
   const QByteArray mapped = maps.readAll();
-  // Qt tries the platforms it is given in turn: one that did not start stays
-  // mapped beside the one that did, which comes later.
-  if (mapped.contains("platforms/libqwayland")) return QStringLiteral("wayland");
-  if (mapped.contains("platforms/libqxcb.so")) return QStringLiteral("xcb");
+  // Qt maps every platform plugin's file for a moment to read what it is,
+  // whether it loads it or not; the Qt library a plugin is built on comes
+  // only once the plugin is loaded. Qt tries the platforms it is given in
+  // turn: one that did not start stays loaded beside the one that did,
+  // which comes later.
+  if (mapped.contains("libQt6WaylandClient.so")) return QStringLiteral("wayland");
+  if (mapped.contains("libQt6XcbQpa.so")) return QStringLiteral("xcb");
   return {};
 }
 
