@@ -214,7 +214,7 @@ _desktop_entry_kwin-wayland() {
 # the picture.
 _desktop_entry_kwin-wayland-x11() {
   _desktop_entry_kwin-wayland
-  kind=nested player= keys=xdotool shot=x11
+  kind=nested player='' keys=xdotool shot=x11
   run=("$DESKTOP_DIR/kwin_wayland" --x11-display "${DISPLAY:-}" --width "$width" --height "$height"
     --socket "$socket" --no-lockscreen)
 }
@@ -233,8 +233,8 @@ _desktop_entry_mutter-nested() {
 _desktop_entry() {
   local entry=_desktop_entry_${1/#kwin_x11/kwin-x11}
   local socket=${socket-} size=${size-} width=${width-} height=${height-}
-  kind= needs=() run=() env=() copy= xwayland= ready=() gnome= keys=xdotool keyboard=none shot=x11
-  none_keys= none_shot= frame_shots= protocol_log= task_bar=yes frames= player=
+  kind='' needs=() run=() env=() copy='' xwayland='' ready=() gnome='' keys=xdotool keyboard=none shot=x11
+  none_keys='' none_shot='' frame_shots='' protocol_log='' task_bar=yes frames='' player=''
   declare -F "$entry" >/dev/null || return 1
   "$entry"
 }
@@ -499,7 +499,6 @@ _desktop_start_once() {
   DESKTOP_OWN=()
   DESKTOP_NAME=$name
   DESKTOP_KEYS=$keys DESKTOP_NO_KEYS=$none_keys DESKTOP_SHOT=$shot DESKTOP_NO_SHOT=$none_shot
-  DESKTOP_SIZE=$size
   DESKTOP_DIR=$(mktemp -d "$scratch/desktop-$name.XXXX")
   DESKTOP_SYSTEM_BUS=
   mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
