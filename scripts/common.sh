@@ -22,9 +22,9 @@ ZELMORA_PACKAGE_PACKAGES=(
 # includes, and the desktops of the window tests with what starts, types
 # into and photographs them (scripts/desktop.sh): an X server with each
 # window manager, each Wayland compositor with XWayland, their buses, Qt's
-# Wayland platform, and the description of kwin's fake input, the keyboard
-# the Wayland tests type on there; and the screen reader's side: the
-# accessibility bus and its client library.
+# Wayland platform, and the libraries the harness types on a compositor's
+# own keyboard with; and the screen reader's side: the accessibility bus and
+# its client library.
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
   libatspi2.0-dev at-spi2-core
@@ -32,7 +32,7 @@ ZELMORA_TEST_PACKAGES=(
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian
   xvfb x11-utils xdotool openbox xfwm4 kwin-x11 kwin-style-breeze mutter gnome-shell
-  weston kwin-wayland xwayland wayland-utils qt6-wayland plasma-wayland-protocols
+  weston kwin-wayland xwayland wayland-utils qt6-wayland
   dbus-daemon libglib2.0-bin python3 python3-dbus libxkbcommon0
 )
 # What the measuring scripts in bench/ add: the start-up watcher's X

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
 # Talks to a headless desktop: over its session bus, keys through mutter's remote desktop, pictures from gnome-shell
-# and kwin, and the shell's overview; over Wayland, keys through kwin's fake input.
+# and kwin, and the shell's overview; over Wayland, keys through kwin's fake input. Both keyboards are written here
+# once: the harness types on them for a few keys, and the Wayland tests keep one open while they type.
 """Usage: desktop-dbus.py COMMAND [ARGS]
 
-  mutter-keys KEY...      presses and releases each key (an X keysym name or
+  keys KEYBOARD KEY...    presses and releases each key (an X keysym name or
                           0x number; a+b+c holds a and b while c is pressed)
-  kwin-keys KEY...        the same through kwin's fake input, which kwin
+                          on KEYBOARD: mutter (its remote desktop, also
+                          GNOME Shell's) or kwin (its fake input, which kwin
                           offers when started with
-                          KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
+                          KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)
+  keyboard KEYBOARD       the same keyboard for as long as stdin lasts: reads
+                          lines "down KEY", "up KEY" or "press KEY..." and
+                          answers each "ok" once the compositor has the keys,
+                          or "error REASON"; says "ready" first
   gnome-shell-shot FILE   a PNG of the whole screen of gnome-shell
   gnome-shell-areas       serves pictures of parts of gnome-shell's screen:
                           reads lines "X Y WIDTH HEIGHT FILE" (the screen's
@@ -50,34 +56,41 @@ def keysym(name):
     if value == 0:
         value = xkb.xkb_keysym_from_name(name.encode(), 1)  # XKB_KEYSYM_CASE_INSENSITIVE
     if value == 0:
-        sys.exit(f"desktop-dbus: unknown key {name!r}")
+        raise KeyboardError(f"unknown key {name!r}")
     return value
 
 
-def mutter_keys(keys):
-    combos = [[keysym(part) for part in key.split("+")] if key != "+" else [keysym("plus")] for key in keys]
-    bus = dbus.SessionBus()
-    name = "org.gnome.Mutter.RemoteDesktop"
-    desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
-    path = desktop.CreateSession()
-    session = dbus.Interface(bus.get_object(name, path), name + ".Session")
-    session.Start()
-    # The first events of a new virtual keyboard are lost while its keymap
-    # reaches the compositor: a harmless key first, and time for it.
-    shift = dbus.UInt32(keysym("Shift_L"))
-    session.NotifyKeyboardKeysym(shift, True)
-    session.NotifyKeyboardKeysym(shift, False)
-    time.sleep(0.8)
-    for combo in combos:
-        for sym in combo:
-            session.NotifyKeyboardKeysym(dbus.UInt32(sym), True)
-        for sym in reversed(combo):
-            session.NotifyKeyboardKeysym(dbus.UInt32(sym), False)
-        time.sleep(0.05)
-    # Stopping the session removes its keyboard at once, and with it any
-    # release not yet handed on; nothing tells when they have been.
-    time.sleep(0.2)
-    session.Stop()
+def chords(keys):
+    """The key symbols of each chord given as desktop_key names them."""
+    return [[keysym(part) for part in key.split("+")] if key != "+" else [keysym("plus")] for key in keys]
+
+
+class MutterKeyboard:
+    """A remote desktop session of mutter (and of GNOME Shell, which is mutter
+    inside) on the session bus, with the virtual keyboard it brings."""
+
+    def __init__(self, settle=True):
+        bus = dbus.SessionBus()
+        name = "org.gnome.Mutter.RemoteDesktop"
+        desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
+        self.session = dbus.Interface(bus.get_object(name, desktop.CreateSession()), name + ".Session")
+        self.session.Start()
+        # The first events of a new virtual keyboard are lost while its keymap
+        # reaches the compositor: a harmless key first, and time for it.
+        shift = keysym("Shift_L")
+        self.key(shift, True)
+        self.key(shift, False)
+        if settle:
+            time.sleep(0.8)
+
+    def key(self, sym, down):
+        self.session.NotifyKeyboardKeysym(dbus.UInt32(sym), down)
+
+    def close(self):
+        # Stopping the session removes its keyboard at once, and with it any
+        # release not yet handed on; nothing tells when they have been.
+        time.sleep(0.2)
+        self.session.Stop()
 
 
 class WlMessage(ctypes.Structure):
@@ -123,88 +136,150 @@ def xkb_keymap():
     return found
 
 
-def kwin_keys(keys):
-    keymap = xkb_keymap()
-    shift = keymap[keysym("Shift_L")][0]
-    presses = []
-    for key in keys:
-        combo = [keysym(part) for part in key.split("+")] if key != "+" else [keysym("plus")]
-        codes = []
-        for sym in combo:
-            if sym not in keymap:
-                sys.exit(f"desktop-dbus: no key of kwin's keymap gives {key!r}")
-            code, level = keymap[sym]
-            if level == 1 and shift not in codes:
-                codes.append(shift)
-            codes.append(code)
-        presses.append(codes)
+class KwinKeyboard:
+    """kwin's fake input, which types as a keyboard does, into whichever
+    window kwin has given the focus. kwin offers it to every program when
+    started with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1."""
 
-    wl = ctypes.CDLL("libwayland-client.so.0")
-    wl.wl_display_connect.restype = ctypes.c_void_p
-    wl.wl_display_connect.argtypes = [ctypes.c_char_p]
-    for name in ("wl_display_roundtrip", "wl_display_disconnect"):
-        getattr(wl, name).argtypes = [ctypes.c_void_p]
-    wl.wl_proxy_marshal_flags.restype = ctypes.c_void_p
-    wl.wl_proxy_add_listener.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
-    display = wl.wl_display_connect(None)
-    if not display:
-        sys.exit("desktop-dbus: no Wayland compositor to connect to")
+    def __init__(self):
+        self.keymap = xkb_keymap()
+        self.shift = self.keymap[keysym("Shift_L")][0]
+        wl = self.wl = ctypes.CDLL("libwayland-client.so.0")
+        wl.wl_display_connect.restype = ctypes.c_void_p
+        wl.wl_display_connect.argtypes = [ctypes.c_char_p]
+        for name in ("wl_display_roundtrip", "wl_display_disconnect"):
+            getattr(wl, name).argtypes = [ctypes.c_void_p]
+        wl.wl_proxy_marshal_flags.restype = ctypes.c_void_p
+        wl.wl_proxy_add_listener.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+        self.display = wl.wl_display_connect(None)
+        if not self.display:
+            raise KeyboardError("no Wayland compositor to connect to")
 
-    nulls = (ctypes.c_void_p * 4)()
-    methods = (WlMessage * len(FAKE_INPUT_REQUESTS))(
-        *[WlMessage(name.encode(), signature.encode(), ctypes.cast(nulls, ctypes.c_void_p))
-          for name, signature in FAKE_INPUT_REQUESTS])
-    fake_input = WlInterface(b"org_kde_kwin_fake_input", 4, len(FAKE_INPUT_REQUESTS), methods, 0, None)
-    registry_interface = ctypes.c_void_p.in_dll(wl, "wl_registry_interface")
-    registry = wl.wl_proxy_marshal_flags(ctypes.c_void_p(display), ctypes.c_uint32(1),  # wl_display.get_registry
-                                         ctypes.byref(registry_interface), ctypes.c_uint32(1), ctypes.c_uint32(0),
-                                         None)
-    offered = []
-    global_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
-                                   ctypes.c_uint32)
-    remove_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32)
-    on_global = global_type(lambda data, registry, name, interface, version: offered.append((name, interface, version)))
-    on_remove = remove_type(lambda data, registry, name: None)
-    listener = (ctypes.c_void_p * 2)(ctypes.cast(on_global, ctypes.c_void_p), ctypes.cast(on_remove, ctypes.c_void_p))
-    wl.wl_proxy_add_listener(registry, listener, None)
-    wl.wl_display_roundtrip(display)
-    names = [name for name, interface, version in offered if interface == b"org_kde_kwin_fake_input" and version >= 4]
-    if not names:
-        sys.exit("desktop-dbus: the compositor offers no fake input (kwin offers it when started with "
-                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)")
-    proxy = wl.wl_proxy_marshal_flags(ctypes.c_void_p(registry), ctypes.c_uint32(0),  # wl_registry.bind
-                                      ctypes.byref(fake_input), ctypes.c_uint32(4), ctypes.c_uint32(0),
-                                      ctypes.c_uint32(names[0]), ctypes.c_char_p(fake_input.name),
-                                      ctypes.c_uint32(4), None)
+        nulls = (ctypes.c_void_p * 4)()
+        methods = (WlMessage * len(FAKE_INPUT_REQUESTS))(
+            *[WlMessage(name.encode(), signature.encode(), ctypes.cast(nulls, ctypes.c_void_p))
+              for name, signature in FAKE_INPUT_REQUESTS])
+        # Kept: libwayland reads them as long as the connection lasts.
+        self.kept = (nulls, methods)
+        self.fake_input = WlInterface(b"org_kde_kwin_fake_input", 4, len(FAKE_INPUT_REQUESTS), methods, 0, None)
+        registry_interface = ctypes.c_void_p.in_dll(wl, "wl_registry_interface")
+        registry = wl.wl_proxy_marshal_flags(ctypes.c_void_p(self.display), ctypes.c_uint32(1),  # get_registry
+                                             ctypes.byref(registry_interface), ctypes.c_uint32(1),
+                                             ctypes.c_uint32(0), None)
+        offered = []
+        global_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32, ctypes.c_char_p,
+                                       ctypes.c_uint32)
+        remove_type = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint32)
+        self.on_global = global_type(
+            lambda data, registry, name, interface, version: offered.append((name, interface, version)))
+        self.on_remove = remove_type(lambda data, registry, name: None)
+        self.listener = (ctypes.c_void_p * 2)(ctypes.cast(self.on_global, ctypes.c_void_p),
+                                              ctypes.cast(self.on_remove, ctypes.c_void_p))
+        wl.wl_proxy_add_listener(registry, self.listener, None)
+        wl.wl_display_roundtrip(self.display)
+        # Its keyboard came with the fourth version.
+        names = [name for name, interface, version in offered
+                 if interface == b"org_kde_kwin_fake_input" and version >= 4]
+        if not names:
+            raise KeyboardError("the compositor offers no fake input (kwin offers it when started with "
+                                "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)")
+        self.proxy = wl.wl_proxy_marshal_flags(ctypes.c_void_p(registry), ctypes.c_uint32(0),  # wl_registry.bind
+                                               ctypes.byref(self.fake_input), ctypes.c_uint32(4), ctypes.c_uint32(0),
+                                               ctypes.c_uint32(names[0]), ctypes.c_char_p(self.fake_input.name),
+                                               ctypes.c_uint32(4), None)
+        self.request(0, ctypes.c_char_p(b"desktop-dbus.py"), ctypes.c_char_p(b"types as a player does"))
+        self.roundtrip()
 
-    def request(opcode, *args):
-        wl.wl_proxy_marshal_flags(ctypes.c_void_p(proxy), ctypes.c_uint32(opcode), None, ctypes.c_uint32(4),
-                                  ctypes.c_uint32(0), *args)
+    def request(self, opcode, *args):
+        self.wl.wl_proxy_marshal_flags(ctypes.c_void_p(self.proxy), ctypes.c_uint32(opcode), None,
+                                       ctypes.c_uint32(4), ctypes.c_uint32(0), *args)
 
-    request(0, ctypes.c_char_p(b"desktop-dbus.py"), ctypes.c_char_p(b"types as a player does"))
-    for codes in presses:
-        for code in codes:
-            request(KEYBOARD_KEY, ctypes.c_uint32(code), ctypes.c_uint32(1))
-        for code in reversed(codes):
-            request(KEYBOARD_KEY, ctypes.c_uint32(code), ctypes.c_uint32(0))
+    def roundtrip(self):
         # kwin hands each key on as it reads it: once it has answered, the
         # key is on its way to the window.
-        if wl.wl_display_roundtrip(display) < 0:
-            sys.exit("desktop-dbus: kwin hung up")
-    wl.wl_display_disconnect(display)
+        if self.wl.wl_display_roundtrip(self.display) < 0:
+            raise KeyboardError("kwin hung up")
+
+    def key(self, sym, down):
+        if sym not in self.keymap:
+            raise KeyboardError(f"no key of kwin's keymap gives {sym:#x}")
+        code, level = self.keymap[sym]
+        # A symbol of the second level comes with Shift held, as a player
+        # types it.
+        codes = [self.shift, code] if level == 1 and code != self.shift else [code]
+        for c in codes if down else reversed(codes):
+            self.request(KEYBOARD_KEY, ctypes.c_uint32(c), ctypes.c_uint32(1 if down else 0))
+        self.roundtrip()
+
+    def close(self):
+        self.wl.wl_display_disconnect(self.display)
+
+
+class KeyboardError(Exception):
+    pass
+
+
+KEYBOARDS = {"mutter": MutterKeyboard, "kwin": KwinKeyboard}
+
+
+def open_keyboard(kind):
+    if kind not in KEYBOARDS:
+        sys.exit(f"desktop-dbus: no keyboard called {kind!r} (known: {', '.join(KEYBOARDS)})")
+    try:
+        return KEYBOARDS[kind]()
+    except KeyboardError as error:
+        sys.exit(f"desktop-dbus: {error}")
+
+
+def press(keyboard, keys):
+    """Presses the keys of each chord in turn and releases them the other way
+    round, one chord after the other."""
+    for combo in chords(keys):
+        for sym in combo:
+            keyboard.key(sym, True)
+        for sym in reversed(combo):
+            keyboard.key(sym, False)
+        time.sleep(0.05)
+
+
+def type_keys(kind, keys):
+    keyboard = open_keyboard(kind)
+    try:
+        press(keyboard, keys)
+    except KeyboardError as error:
+        sys.exit(f"desktop-dbus: {error}")
+    keyboard.close()
+
+
+def serve_keyboard(kind):
+    # One keyboard for as long as a test types: a key held stays held until
+    # its release comes, as a player's fingers do. Each line is "down KEY",
+    # "up KEY" or "press KEY..." (KEY as desktop_key names them), answered
+    # "ok" once the compositor has the keys, or "error REASON".
+    keyboard = open_keyboard(kind)
+    print("ready", flush=True)
+    for line in sys.stdin:
+        words = line.split()
+        try:
+            if len(words) == 2 and words[0] in ("down", "up"):
+                keyboard.key(keysym(words[1]), words[0] == "down")
+            elif len(words) >= 2 and words[0] == "press":
+                press(keyboard, words[1:])
+            else:
+                raise KeyboardError("not down KEY, up KEY or press KEY...: " + line.strip())
+            answer = "ok"
+        except KeyboardError as error:
+            answer = f"error {error}"
+        except dbus.exceptions.DBusException as error:
+            answer = f"error {error.get_dbus_name()}: {error.get_dbus_message()}"
+        print(answer, flush=True)
+    keyboard.close()
 
 
 def keep_keyboard():
     # A headless mutter has a keyboard only while a remote desktop session
     # lasts; without one no window ever has the keyboard focus.
-    bus = dbus.SessionBus()
-    name = "org.gnome.Mutter.RemoteDesktop"
-    desktop = dbus.Interface(bus.get_object(name, "/org/gnome/Mutter/RemoteDesktop"), name)
-    session = dbus.Interface(bus.get_object(name, desktop.CreateSession()), name + ".Session")
-    session.Start()
-    shift = dbus.UInt32(keysym("Shift_L"))
-    session.NotifyKeyboardKeysym(shift, True)
-    session.NotifyKeyboardKeysym(shift, False)
+    MutterKeyboard(settle=False)
     print("keyboard", flush=True)
     while True:
         time.sleep(3600)
@@ -333,10 +408,10 @@ def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
     command, args = argv[1], argv[2:]
-    if command == "mutter-keys" and args:
-        mutter_keys(args)
-    elif command == "kwin-keys" and args:
-        kwin_keys(args)
+    if command == "keys" and len(args) >= 2:
+        type_keys(args[0], args[1:])
+    elif command == "keyboard" and len(args) == 1:
+        serve_keyboard(args[0])
     elif command == "gnome-shell-shot" and len(args) == 1:
         gnome_shell_shot(args[0])
     elif command == "gnome-shell-areas" and not args:

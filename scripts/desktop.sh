@@ -14,10 +14,12 @@
 #                               starts NAME and exports DISPLAY (with
 #                               XAUTHORITY for an Xwayland) and/or
 #                               WAYLAND_DISPLAY (the socket's full path),
-#                               XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
-#                               ZELMORA_DESKTOP=NAME, and ZELMORA_SCREENSHOT
-#                               where the X server holds no picture of the
-#                               frames (the title tests' picture server);
+#                               XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS,
+#                               ZELMORA_DESKTOP=NAME and what the tests read
+#                               of the desktop (ZELMORA_DESKTOP_TASK_BAR,
+#                               ZELMORA_DESKTOP_FRAMES, ZELMORA_KEYBOARD,
+#                               ZELMORA_SCREENSHOT, ZELMORA_WAYLAND_LOG: see
+#                               the entries below);
 #                               DESKTOP_STARTED_IN holds the seconds it took
 #   start_accessibility_bus     starts at-spi2-core's accessibility bus in the
 #                               session of the desktop started last, as a
@@ -31,6 +33,9 @@
 #
 # desktop_key and desktop_screenshot talk to the desktop started last. Each
 # returns 2, with the reason, where the desktop offers no way to do it.
+# Typing on a compositor's own keyboard and its pictures are
+# scripts/desktop-dbus.py's; the Wayland tests type through it too, by the
+# command in ZELMORA_KEYBOARD.
 
 DESKTOP_PIDS=()
 DESKTOP_NAME=
@@ -41,25 +46,6 @@ DESKTOP_OWN=()
 # How long a desktop may take to start, in seconds.
 DESKTOP_WAIT=${ZELMORA_DESKTOP_WAIT:-30}
 DESKTOP_HELPER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-dbus.py
-
-# mutter-wayland and gnome-shell-wayland run Xwayland beside them and export
-# its DISPLAY as well, since the game may run through it on GNOME; the -only
-# forms are the same compositors without it. mutter-nested is mutter's
-# Wayland compositor in a window on Xvfb, for pictures, which the headless
-# mutter cannot take. kwin-wayland-x11 is kwin's Wayland compositor in a
-# window on Xvfb, the one kwin that xdotool can type into.
-DESKTOP_ALL=(openbox xfwm4 kwin-x11 mutter-x11 gnome-shell-x11
-  weston mutter-wayland mutter-wayland-only gnome-shell-wayland gnome-shell-wayland-only
-  kwin-wayland kwin-wayland-x11 mutter-nested)
-
-desktop_names() {
-  printf '%s\n' "${DESKTOP_ALL[@]}"
-}
-
-# The desktops players run, each once: ZELMORA_TEST_DESKTOPS=all.
-desktop_players() {
-  printf '%s\n' openbox xfwm4 kwin-x11 mutter-x11 gnome-shell-x11 weston mutter-wayland gnome-shell-wayland kwin-wayland
-}
 
 # Runs a command until it succeeds, at most `tries` times a tenth of a second
 # apart.
@@ -92,45 +78,203 @@ desktop_wait_alive() {
   return 1
 }
 
-_desktop_kind() {
-  case $1 in
-    openbox | xfwm4 | kwin-x11 | kwin_x11 | mutter-x11 | gnome-shell-x11) echo x11 ;;
-    weston | mutter-wayland | mutter-wayland-only | gnome-shell-wayland | gnome-shell-wayland-only | kwin-wayland) echo wayland ;;
-    kwin-wayland-x11 | mutter-nested) echo nested ;;
-    *) return 1 ;;
-  esac
+# The desktops, one entry each: a function _desktop_entry_NAME that sets the
+# desktop's fields. Adding a desktop is adding an entry. The entry runs when
+# the desktop starts, with `socket` (the Wayland socket's name), `size`
+# (WxH), `width` and `height` set, so its command may use them, and to read
+# its fields, with them empty. An entry may start from another's fields.
+#   kind      x11: a window manager on an Xvfb of its own; wayland: a
+#             compositor on its headless or virtual backend; nested: a
+#             Wayland compositor in a window on an Xvfb of its own, which
+#             only the harness types into and photographs
+#   needs     what it needs beyond what its kind does, as program:package
+#             words (@package: an installed package; %module:package: a
+#             python3 module)
+#   run       its command; env: NAME=VALUE words in front of it
+#   copy      a program run from a plain copy in the desktop's folder: one
+#             that carries a file capability a sandbox may refuse to run
+#   xwayland  yes: it starts an Xwayland beside it and names it in its log,
+#             and the harness exports its DISPLAY too
+#   ready     what it has once started, each waited for: bus:NAME (a name
+#             on the session bus), shell (gnome-shell, out of its overview)
+#   gnome     yes: a GNOME session, with a system bus and GNOME's settings
+#   keys      how desktop_key types: xdotool, or the compositor's own
+#             keyboard (mutter: its remote desktop; kwin: its fake input),
+#             or none
+#   keyboard  the compositor's own keyboard the Wayland tests type on
+#             (ZELMORA_KEYBOARD): mutter, kwin, or none
+#   shot      how desktop_screenshot photographs it: x11 (the root window of
+#             its X server), weston, gnome-shell, kwin, or none; none_shot
+#             says why there is none
+#   frame_shots  yes: the X server holds no picture of the frames, and the
+#             title tests ask gnome-shell for them (ZELMORA_SCREENSHOT)
+#   protocol_log  a file of its folder where it writes the Wayland protocol
+#             it sees (ZELMORA_WAYLAND_LOG)
+#   task_bar  no: it shows no task bar and keeps a window's task-bar state
+#             as it sees fit (ZELMORA_DESKTOP_TASK_BAR)
+#   frames    yes: it frames Wayland windows itself, offering server-side
+#             decorations (ZELMORA_DESKTOP_FRAMES)
+#   player    yes: a desktop players run (ZELMORA_TEST_DESKTOPS=all)
+# Besides its fields, each desktop gets ZELMORA_DESKTOP=NAME, its display
+# variables, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS.
+
+_desktop_entry_openbox() {
+  kind=x11 player=yes
+  needs=(openbox:openbox)
+  run=(openbox --sm-disable)
 }
 
-# What each desktop needs, as "program:Debian package" pairs.
+_desktop_entry_xfwm4() {
+  kind=x11 player=yes
+  needs=(xfwm4:xfwm4)
+  run=(xfwm4 --replace)
+}
+
+_desktop_entry_kwin-x11() {
+  kind=x11 player=yes
+  needs=(kwin_x11:kwin-x11 @kwin-style-breeze)
+  run=(kwin_x11 --replace) env=(QT_QPA_PLATFORM=xcb)
+}
+
+_desktop_entry_mutter-x11() {
+  kind=x11 player=yes task_bar=no
+  needs=(mutter:mutter)
+  run=(mutter --x11 --replace --sm-disable)
+}
+
+_desktop_entry_gnome-shell-x11() {
+  kind=x11 player=yes task_bar=no gnome=yes ready=(shell)
+  needs=(gnome-shell:gnome-shell)
+  run=(gnome-shell --x11 --replace --sm-disable)
+}
+
+# The Wayland tests read weston's record of the protocol. Its screenshooter
+# needs --debug, and pixels to take: pixman draws them. weston 10 has no
+# keyboard a program can type on.
+_desktop_entry_weston() {
+  kind=wayland player=yes keys=none shot=weston frames=no protocol_log=weston-protocol.log
+  none_keys="headless weston has no keyboard to type on"
+  needs=(weston:weston weston-screenshooter:weston)
+  env=(WAYLAND_DEBUG=server)
+  run=(sh -c 'exec weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=1024 \
+       --socket="$1" --idle-time=0 2>"$2"' weston "$socket" "$DESKTOP_DIR/weston-protocol.log")
+}
+
+# mutter's Wayland compositor, with the Xwayland it runs beside it and
+# whose DISPLAY the harness exports as well, since the game may run through
+# it on GNOME. A headless mutter has no screenshot call.
+_desktop_entry_mutter-wayland() {
+  xwayland=yes
+  _desktop_entry_mutter-wayland-only
+  player=yes
+  needs+=(Xwayland:xwayland xdpyinfo:x11-utils)
+}
+
+# The same compositor without its Xwayland.
+_desktop_entry_mutter-wayland-only() {
+  kind=wayland keys=mutter keyboard=mutter shot=none task_bar=no frames=no
+  none_shot="headless mutter has no screenshot call; start mutter-nested for pictures"
+  needs=(mutter:mutter)
+  ready=(bus:org.gnome.Mutter.RemoteDesktop)
+  run=(mutter --headless --virtual-monitor "$size" --wayland --wayland-display="$socket")
+  if [ "${xwayland:-}" != yes ]; then run+=(--no-x11); fi
+}
+
+# gnome-shell on Wayland, with its Xwayland. The X server holds no picture
+# of the frames, so the title tests ask the shell for them.
+_desktop_entry_gnome-shell-wayland() {
+  xwayland=yes
+  _desktop_entry_gnome-shell-wayland-only
+  player=yes frame_shots=yes
+  needs+=(Xwayland:xwayland xdpyinfo:x11-utils)
+}
+
+_desktop_entry_gnome-shell-wayland-only() {
+  kind=wayland keys=mutter keyboard=mutter shot=gnome-shell task_bar=no frames=no gnome=yes ready=(shell)
+  needs=(gnome-shell:gnome-shell)
+  run=(gnome-shell --headless --wayland --virtual-monitor "$size" --wayland-display="$socket")
+  if [ "${xwayland:-}" != yes ]; then run+=(--no-x11); fi
+}
+
+# kwin's virtual backend. The installed kwin_wayland carries a file
+# capability that a sandbox may refuse to run; a plain copy runs anywhere.
+# Nothing types into the virtual kwin but its fake input, which kwin offers
+# only to programs a desktop file of the session grants it, unless told to
+# offer it to every program, as the tests need.
+_desktop_entry_kwin-wayland() {
+  kind=wayland player=yes keys=kwin keyboard=kwin shot=kwin frames=yes copy=/usr/bin/kwin_wayland
+  needs=(kwin_wayland:kwin-wayland @kwin-style-breeze)
+  ready=(bus:org.kde.KWin)
+  env=(KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1)
+  run=("$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 --socket "$socket" --no-lockscreen)
+}
+
+# kwin's Wayland compositor in a window on Xvfb, the one kwin that xdotool
+# can type into. It draws without OpenGL's screenshot effect: its Xvfb has
+# the picture.
+_desktop_entry_kwin-wayland-x11() {
+  _desktop_entry_kwin-wayland
+  kind=nested player='' keys=xdotool shot=x11
+  run=("$DESKTOP_DIR/kwin_wayland" --x11-display "${DISPLAY:-}" --width "$width" --height "$height"
+    --socket "$socket" --no-lockscreen)
+}
+
+# mutter's Wayland compositor in a window on Xvfb, for pictures, which the
+# headless mutter cannot take.
+_desktop_entry_mutter-nested() {
+  kind=nested keys=xdotool keyboard=mutter shot=x11 task_bar=no frames=no
+  needs=(mutter:mutter)
+  env=(MUTTER_DEBUG_DUMMY_MODE_SPECS="$size")
+  run=(mutter --nested --wayland --no-x11 --wayland-display="$socket")
+}
+
+# Reads the entry of `name` into the caller's variables, after the defaults;
+# false where there is none. kwin_x11 is kwin-x11.
+_desktop_entry() {
+  local entry=_desktop_entry_${1/#kwin_x11/kwin-x11}
+  local socket=${socket-} size=${size-} width=${width-} height=${height-}
+  kind='' needs=() run=() env=() copy='' xwayland='' ready=() gnome='' keys=xdotool keyboard=none shot=x11
+  none_keys='' none_shot='' frame_shots='' protocol_log='' task_bar=yes frames='' player=''
+  declare -F "$entry" >/dev/null || return 1
+  "$entry"
+}
+
+# The fields an entry sets, as locals of the function that reads it.
+_DESKTOP_FIELDS='local kind needs run env copy xwayland ready gnome keys keyboard shot none_keys none_shot frame_shots protocol_log task_bar frames player'
+
+# The desktops, one for each entry.
+desktop_names() {
+  declare -F | sed -n 's/^declare -f _desktop_entry_//p'
+}
+
+# The desktops players run, each once: ZELMORA_TEST_DESKTOPS=all.
+desktop_players() {
+  local name
+  eval "$_DESKTOP_FIELDS"
+  for name in $(desktop_names); do
+    if _desktop_entry "$name" && [ "$player" = yes ]; then echo "$name"; fi
+  done
+}
+
+# What a desktop needs, as program:package words.
 _desktop_needs() {
-  local needs=(dbus-daemon:dbus-daemon gdbus:libglib2.0-bin gsettings:libglib2.0-bin)
-  # shellcheck disable=SC2254 # the names are patterns
-  case $(_desktop_kind "$1") in
-    x11 | nested) needs+=(Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xdotool:xdotool import:imagemagick) ;;
+  eval "$_DESKTOP_FIELDS"
+  _desktop_entry "$1" || return 1
+  local all=(dbus-daemon:dbus-daemon gdbus:libglib2.0-bin gsettings:libglib2.0-bin)
+  case $kind in
+    x11 | nested) all+=(Xvfb:xvfb xdpyinfo:x11-utils xprop:x11-utils xdotool:xdotool import:imagemagick) ;;
   esac
-  case $1 in
-    openbox) needs+=(openbox:openbox) ;;
-    xfwm4) needs+=(xfwm4:xfwm4) ;;
-    kwin-x11 | kwin_x11) needs+=(kwin_x11:kwin-x11 @kwin-style-breeze) ;;
-    mutter-x11) needs+=(mutter:mutter) ;;
-    gnome-shell-x11) needs+=(gnome-shell:gnome-shell) ;;
-    weston) needs+=(weston:weston weston-screenshooter:weston) ;;
-    mutter-wayland) needs+=(mutter:mutter Xwayland:xwayland xdpyinfo:x11-utils) ;;
-    mutter-wayland-only | mutter-nested) needs+=(mutter:mutter) ;;
-    gnome-shell-wayland) needs+=(gnome-shell:gnome-shell Xwayland:xwayland xdpyinfo:x11-utils) ;;
-    gnome-shell-wayland-only) needs+=(gnome-shell:gnome-shell) ;;
-    kwin-wayland | kwin-wayland-x11) needs+=(kwin_wayland:kwin-wayland @kwin-style-breeze) ;;
-  esac
-  case $1 in
-    mutter-wayland* | gnome-shell-* | kwin-wayland*) needs+=(/usr/bin/python3:python3 %dbus:python3-dbus) ;;
-  esac
-  printf '%s\n' "${needs[@]}"
+  if [[ $keys == mutter || $keys == kwin || $keyboard != none || $gnome == yes ||
+    $shot == gnome-shell || $shot == kwin ]]; then
+    all+=(/usr/bin/python3:python3 %dbus:python3-dbus)
+  fi
+  printf '%s\n' "${all[@]}" "${needs[@]}"
 }
 
 desktop_missing() {
   local name=$1 need missing=()
-  if ! _desktop_kind "$name" >/dev/null; then
-    echo "no desktop called $name (known: ${DESKTOP_ALL[*]})"
+  if ! declare -F "_desktop_entry_${name/#kwin_x11/kwin-x11}" >/dev/null; then
+    echo "no desktop called $name (known: $(desktop_names | xargs))"
     return 0
   fi
   while read -r need; do
@@ -169,7 +313,7 @@ _desktop_spawn() {
   local env=()
   mapfile -t env < <(_desktop_env)
   env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u XAUTHORITY \
-    -u DBUS_SESSION_BUS_ADDRESS -u DBUS_SYSTEM_BUS_ADDRESS -u ZELMORA_DESKTOP \
+    -u DBUS_SESSION_BUS_ADDRESS -u DBUS_SYSTEM_BUS_ADDRESS -u ZELMORA_DESKTOP -u ZELMORA_DESKTOP_TASK_BAR -u ZELMORA_DESKTOP_FRAMES \
     "${env[@]}" "$@" >"$DESKTOP_DIR/$log" 2>&1 &
   DESKTOP_LAST_PID=$!
   DESKTOP_PIDS+=("$DESKTOP_LAST_PID")
@@ -264,29 +408,11 @@ _desktop_xwayland() {
   desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" timeout 5 xdpyinfo
 }
 
-_desktop_start_x11_wm() {
-  local name=$1 wm=()
-  case $name in
-    openbox) wm=(openbox --sm-disable) ;;
-    xfwm4) wm=(xfwm4 --replace) ;;
-    kwin-x11 | kwin_x11) wm=(env QT_QPA_PLATFORM=xcb kwin_x11 --replace) ;;
-    mutter-x11) wm=(mutter --x11 --replace --sm-disable) ;;
-    gnome-shell-x11) wm=(gnome-shell --x11 --replace --sm-disable) ;;
-  esac
-  _desktop_spawn "$name.log" env "DISPLAY=$DISPLAY" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
-    ${DESKTOP_SYSTEM_BUS:+"DBUS_SYSTEM_BUS_ADDRESS=$DESKTOP_SYSTEM_BUS"} "${wm[@]}"
-  DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_has_wm || return 1
-  case $name in
-    gnome-shell-x11) _desktop_shell_ready ;;
-  esac
-}
-
 # gnome-shell opens on its overview once it has started, and the overview
 # takes the keyboard: Escape leaves it as a player would, and the shell's own
 # switch does if that was not enough.
 _desktop_shell_ready() {
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_in_log gnome-shell*.log 'GNOME Shell started at' || return 1
+  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_in_log "$DESKTOP_NAME.log" 'GNOME Shell started at' || return 1
   desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.gnome.Shell.Screenshot || return 1
   desktop_wait 50 sh -c '[ "$("$1" overview-active)" = true ]' sh "$DESKTOP_HELPER" 2>/dev/null || true
   desktop_key Escape
@@ -297,103 +423,49 @@ _desktop_shell_ready() {
   fi
 }
 
-_desktop_start_wayland() {
-  local name=$1 socket=${ZELMORA_TEST_WAYLAND_SOCKET:-wayland-zelmora}
-  local bus=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS") x11=()
-  if [[ $name == *-only ]]; then x11=(--no-x11); fi
+# Starts the desktop whose entry the caller has read, on the display
+# server its kind needs, and waits until it has all its entry says.
+_desktop_run() {
+  local name=$1 check
+  case $kind in
+    x11 | nested) _desktop_xvfb "$size" || return 1 ;;
+  esac
   # Mutter starts its Xwayland only where the X sockets' folder is there to
   # be written to, which otherwise only an X server started before makes.
-  if [ ${#x11[@]} -eq 0 ] && [[ $name == mutter-* || $name == gnome-shell-* ]] && ! [ -d /tmp/.X11-unix ]; then
+  if [ "$xwayland" = yes ] && ! [ -d /tmp/.X11-unix ]; then
     mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
   fi
-  case $name in
-    weston) _desktop_weston "$socket" "${bus[@]}" ;;
-    mutter-wayland*)
-      _desktop_spawn mutter.log env "${bus[@]}" mutter --headless --virtual-monitor "$DESKTOP_SIZE" --wayland \
-        "${x11[@]}" --wayland-display="$socket"
-      ;;
-    gnome-shell-wayland*)
-      _desktop_spawn gnome-shell.log env "${bus[@]}" "DBUS_SYSTEM_BUS_ADDRESS=$DESKTOP_SYSTEM_BUS" \
-        gnome-shell --headless --wayland "${x11[@]}" --virtual-monitor "$DESKTOP_SIZE" \
-        --wayland-display="$socket"
-      ;;
-    kwin-wayland)
-      # The installed kwin_wayland carries a file capability that a sandbox
-      # may refuse to run; a plain copy runs anywhere. Nothing types into
-      # the virtual kwin but its fake input, which types as a keyboard does,
-      # into whichever window kwin has given the focus; kwin offers it only
-      # to programs a desktop file of the session grants it, unless told to
-      # offer it to every program, as the tests need.
-      cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
-      _desktop_spawn kwin.log env "${bus[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --virtual --width 1280 --height 1024 \
-        --socket "$socket" --no-lockscreen
-      ;;
-  esac
+  if [ -n "$copy" ]; then cp "$copy" "$DESKTOP_DIR/"; fi
+  # The entry's command is read again now that the display is known.
+  _desktop_entry "$name"
+  _desktop_spawn "$name.log" env ${DISPLAY:+"DISPLAY=$DISPLAY"} "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" \
+    ${DESKTOP_SYSTEM_BUS:+"DBUS_SYSTEM_BUS_ADDRESS=$DESKTOP_SYSTEM_BUS"} "${env[@]}" "${run[@]}"
   DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" || return 1
-  export WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
-  case $name in
-    mutter-wayland | gnome-shell-wayland) _desktop_xwayland "${name%-wayland}.log" || return 1 ;;
-  esac
-  case $name in
-    mutter-wayland*) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.gnome.Mutter.RemoteDesktop ;;
-    gnome-shell-wayland*) _desktop_shell_ready ;;
-    kwin-wayland) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.kde.KWin ;;
-  esac
-  case $name in
-    mutter-wayland* | gnome-shell-wayland*)
-      # A player has a keyboard; the headless compositor has one only while
-      # a remote desktop session lasts, so one lasts as long as the desktop.
-      _desktop_spawn keyboard.log env "${bus[@]}" "$DESKTOP_HELPER" keep-keyboard
-      desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" grep -q keyboard "$DESKTOP_DIR/keyboard.log" || return 1
+  case $kind in
+    x11) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_has_wm || return 1 ;;
+    wayland | nested)
+      desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" || return 1
+      export WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
       ;;
   esac
-  # The window tests photograph the frames of this desktop's X server
-  # through the compositor, which alone holds them; headless mutter offers
-  # no picture at all.
-  case $name in
-    gnome-shell-wayland) export ZELMORA_SCREENSHOT="\"$DESKTOP_HELPER\" gnome-shell-areas" ;;
-  esac
-}
-
-# A headless weston on `socket`, with `extra` (NAME=VALUE words) in its
-# environment. The Wayland tests read weston's record of the protocol. Its
-# screenshooter needs --debug, and pixels to take: pixman draws them.
-_desktop_weston() {
-  local socket=$1
-  shift
-  _desktop_spawn weston.log env "$@" WAYLAND_DEBUG=server sh -c \
-    'exec weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=1024 \
-       --socket="$1" --idle-time=0 2>"$2"' weston "$socket" "$DESKTOP_DIR/weston-protocol.log"
-  export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/weston-protocol.log
-}
-
-# Wayland compositors in a window on Xvfb: the Xvfb takes keys from xdotool
-# and gives pictures of the whole window.
-_desktop_start_nested() {
-  local name=$1 socket=${ZELMORA_TEST_WAYLAND_SOCKET:-wayland-zelmora}
-  local x=(DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
-  case $name in
-    mutter-nested)
-      _desktop_spawn mutter.log env "${x[@]}" MUTTER_DEBUG_DUMMY_MODE_SPECS="$DESKTOP_SIZE" \
-        mutter --nested --wayland --no-x11 --wayland-display="$socket"
-      ;;
-    kwin-wayland-x11)
-      cp /usr/bin/kwin_wayland "$DESKTOP_DIR/kwin_wayland"
-      _desktop_spawn kwin.log env "${x[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$DESKTOP_DIR/kwin_wayland" --x11-display "$DISPLAY" \
-        --width "${DESKTOP_SIZE%x*}" --height "${DESKTOP_SIZE#*x}" --socket "$socket" --no-lockscreen
-      ;;
-  esac
-  DESKTOP_COMPOSITOR_PID=$DESKTOP_LAST_PID
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" || return 1
-  export WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
   # Keys typed into Xvfb go to the compositor's window once it is mapped.
-  desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" sh -c 'xwininfo -root -children | grep -q "[0-9]x[0-9]* *+"'
-  case $name in
-    kwin-wayland-x11) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has org.kde.KWin ;;
-  esac
+  if [ "$kind" = nested ]; then
+    desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" sh -c 'xwininfo -root -children | grep -q "[0-9]x[0-9]* *+"' ||
+      return 1
+  fi
+  if [ "$xwayland" = yes ]; then _desktop_xwayland "$name.log" || return 1; fi
+  for check in "${ready[@]}"; do
+    case $check in
+      bus:*) desktop_wait_alive "$DESKTOP_COMPOSITOR_PID" "$DESKTOP_WAIT" _desktop_bus_has "${check#bus:}" || return 1 ;;
+      shell) _desktop_shell_ready || return 1 ;;
+    esac
+  done
+  # A player has a keyboard; the headless mutter has one only while a
+  # remote desktop session lasts, so one lasts as long as the desktop.
+  if [ "$kind" = wayland ] && [ "$keyboard" = mutter ]; then
+    _desktop_spawn keyboard.log env "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" "$DESKTOP_HELPER" keep-keyboard
+    desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" grep -q keyboard "$DESKTOP_DIR/keyboard.log" || return 1
+  fi
 }
 
 # A start that fails is tried once more (ZELMORA_DESKTOP_TRIES in all).
@@ -413,24 +485,28 @@ start_desktop() {
 
 _desktop_start_once() {
   local name=$1 scratch=$2 size=${3:-1280x1024} started=$EPOCHREALTIME reason
+  local socket=${ZELMORA_TEST_WAYLAND_SOCKET:-wayland-zelmora} width height
+  width=${size%x*} height=${size#*x}
+  eval "$_DESKTOP_FIELDS"
   if [ "$name" = kwin_x11 ]; then name=kwin-x11; fi
   DESKTOP_DIR=
   if reason=$(desktop_missing "$name"); then
     echo "cannot start $reason" >&2
     return 1
   fi
+  _desktop_entry "$name"
   local first=${#DESKTOP_PIDS[@]}
   DESKTOP_OWN=()
   DESKTOP_NAME=$name
-  DESKTOP_SIZE=$size
+  DESKTOP_KEYS=$keys DESKTOP_NO_KEYS=$none_keys DESKTOP_SHOT=$shot DESKTOP_NO_SHOT=$none_shot
   DESKTOP_DIR=$(mktemp -d "$scratch/desktop-$name.XXXX")
   DESKTOP_SYSTEM_BUS=
   mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
   chmod 700 "$DESKTOP_DIR/run"
-  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY ZELMORA_WAYLAND_LOG ZELMORA_SCREENSHOT
+  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY ZELMORA_WAYLAND_LOG ZELMORA_SCREENSHOT ZELMORA_KEYBOARD
   _desktop_bus session --session --address="unix:path=$DESKTOP_DIR/run/bus" || return 1
   export DBUS_SESSION_BUS_ADDRESS=$DESKTOP_BUS_ADDRESS
-  if [[ $name == gnome-shell* ]]; then
+  if [ "$gnome" = yes ]; then
     _desktop_system_bus || { _desktop_stop_from "$first"; return 1; }
     DESKTOP_SYSTEM_BUS=$DESKTOP_BUS_ADDRESS
     # The shell greets root with banners that would lie over the windows.
@@ -445,25 +521,24 @@ _desktop_start_once() {
     _desktop_settings org.gnome.desktop.interface enable-animations false
   fi
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run
-  export ZELMORA_DESKTOP=$name
-  local ok=0
-  case $(_desktop_kind "$name") in
-    x11) _desktop_xvfb "$size" && _desktop_start_x11_wm "$name" || ok=1 ;;
-    wayland) _desktop_start_wayland "$name" || ok=1 ;;
-    nested) _desktop_xvfb "$size" && _desktop_start_nested "$name" || ok=1 ;;
-  esac
-  if [ $ok -ne 0 ]; then
+  export ZELMORA_DESKTOP=$name ZELMORA_DESKTOP_TASK_BAR=$task_bar ZELMORA_DESKTOP_FRAMES=$frames
+  if ! _desktop_run "$name"; then
     echo "$name did not start; the end of its log ($DESKTOP_DIR):" >&2
     tail -n 15 "$DESKTOP_DIR"/*.log >&2 2>/dev/null
     _desktop_stop_from "$first"
     DESKTOP_NAME=
     return 1
   fi
+  if [ -n "$protocol_log" ]; then export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/$protocol_log; fi
+  if [ "$keyboard" != none ]; then export ZELMORA_KEYBOARD="\"$DESKTOP_HELPER\" keyboard $keyboard"; fi
+  # The window tests photograph the frames of this desktop's X server
+  # through the compositor, which alone holds them.
+  if [ "$frame_shots" = yes ]; then export ZELMORA_SCREENSHOT="\"$DESKTOP_HELPER\" gnome-shell-areas"; fi
   DESKTOP_OWN=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" DISPLAY="${DISPLAY:-}"
     XAUTHORITY="${XAUTHORITY:-}" WAYLAND_DISPLAY="${WAYLAND_DISPLAY:-}")
   # The Xvfb under a compositor in a window is the compositor's, not the
   # desktop's: only the harness types into it and photographs it.
-  if [ "$(_desktop_kind "$name")" = nested ]; then unset DISPLAY; fi
+  if [ "$kind" = nested ]; then unset DISPLAY; fi
   DESKTOP_STARTED_IN=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
 }
 
@@ -499,28 +574,22 @@ _desktop_own() {
 
 desktop_key() {
   [ $# -gt 0 ] || return 0
-  case $DESKTOP_NAME in
-    "") echo "desktop_key: no desktop started" >&2; return 1 ;;
-    weston) echo "desktop_key: headless weston has no keyboard to type on" >&2; return 2 ;;
-    kwin-wayland) _desktop_own "$DESKTOP_HELPER" kwin-keys "$@" ;;
-    mutter-wayland* | gnome-shell-wayland*) _desktop_own "$DESKTOP_HELPER" mutter-keys "$@" ;;
-    *) _desktop_own xdotool key --delay 50 "$@" ;;
+  if [ -z "$DESKTOP_NAME" ]; then echo "desktop_key: no desktop started" >&2; return 1; fi
+  case $DESKTOP_KEYS in
+    none) echo "desktop_key: ${DESKTOP_NO_KEYS:-$DESKTOP_NAME has no keyboard to type on}" >&2; return 2 ;;
+    xdotool) _desktop_own xdotool key --delay 50 "$@" ;;
+    *) _desktop_own "$DESKTOP_HELPER" keys "$DESKTOP_KEYS" "$@" ;;
   esac
 }
 
 desktop_screenshot() {
   local file=$1
-  case $DESKTOP_NAME in
-    "") echo "desktop_screenshot: no desktop started" >&2; return 1 ;;
+  if [ -z "$DESKTOP_NAME" ]; then echo "desktop_screenshot: no desktop started" >&2; return 1; fi
+  case $DESKTOP_SHOT in
+    none) echo "desktop_screenshot: ${DESKTOP_NO_SHOT:-$DESKTOP_NAME takes no pictures}" >&2; return 2 ;;
     weston) _desktop_weston_shot "$file" ;;
-    mutter-wayland | mutter-wayland-only)
-      echo "desktop_screenshot: headless mutter has no screenshot call; start mutter-nested for pictures" >&2
-      return 2 ;;
-    gnome-shell*) _desktop_own "$DESKTOP_HELPER" gnome-shell-shot "$file" ;;
-    kwin-wayland) _desktop_own "$DESKTOP_HELPER" kwin-shot "$file" ;;
-    # kwin in a window draws without OpenGL's screenshot effect: its Xvfb
-    # has the picture.
-    *) _desktop_own import -window root "$file" ;;
+    gnome-shell | kwin) _desktop_own "$DESKTOP_HELPER" "$DESKTOP_SHOT-shot" "$file" ;;
+    x11) _desktop_own import -window root "$file" ;;
   esac
 }
 
@@ -627,11 +696,14 @@ start_x_server() {
 
 start_weston() {
   local socket=wayland-zelmora
+  eval "$_DESKTOP_FIELDS"
   DESKTOP_DIR=$(mktemp -d "$1/weston.XXXX")
   mkdir -p "$DESKTOP_DIR/run" "$DESKTOP_DIR/home"
   chmod 700 "$DESKTOP_DIR/run"
-  _desktop_weston "$socket"
+  _desktop_entry weston
+  _desktop_spawn weston.log env "${env[@]}" "${run[@]}"
   desktop_wait_alive "$DESKTOP_LAST_PID" "$DESKTOP_WAIT" test -S "$DESKTOP_DIR/run/$socket" ||
     { echo "weston did not start: $(tail -n 5 "$DESKTOP_DIR/weston.log")" >&2; return 1; }
   export XDG_RUNTIME_DIR=$DESKTOP_DIR/run WAYLAND_DISPLAY=$DESKTOP_DIR/run/$socket
+  export ZELMORA_WAYLAND_LOG=$DESKTOP_DIR/$protocol_log
 }

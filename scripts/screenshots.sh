@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/desktop.sh
 
-ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" libgtest-dev libxcb-xtest0-dev plasma-wayland-protocols xvfb x11-utils openbox
+ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" libgtest-dev libxcb-xtest0-dev xvfb x11-utils openbox
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$(jobs_count)" --target forms_screenshots
 scratch=$(mktemp -d)

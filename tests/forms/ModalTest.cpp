@@ -44,7 +44,7 @@ class Desktop {
   // cannot click (a Wayland compositor places windows where the program
   // cannot see).
   virtual bool click(QWidget& window, const QWidget& away) = 0;
-  // A key on the desktop's keyboard, named both ways (CompositorKeyboard.h).
+  // A key on the desktop's keyboard, by its X key symbol.
   virtual void press(const Key& key) = 0;
   // Returns once the desktop has done all the test asked of it so far, as
   // far as it answers at all.

@@ -22,11 +22,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -248,9 +243,8 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   if (!ActiveOn(main)) GTEST_SKIP() << "the compositor gives the game no keyboard";
   const std::unique_ptr<CompositorKeyboard> keyboard = OpenCompositorKeyboard();
   if (!keyboard) {
-    GTEST_SKIP() << "the compositor has no keyboard a test can type on: kwin's fake input (org_kde_kwin_fake_input, "
-                    "which kwin offers any program when started with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1) and "
-                    "mutter's remote desktop (org.gnome.Mutter.RemoteDesktop on the session bus) are both missing";
+    GTEST_SKIP() << "the compositor has no keyboard a test can type on (ZELMORA_KEYBOARD names none: "
+                    "scripts/desktop.sh names kwin's fake input or mutter's remote desktop there)";
   }
   const KeyWatcher watcher;
   ASSERT_TRUE(KeysReach(*keyboard, watcher, main)) << "the compositor's keys do not reach the game window";
@@ -260,8 +254,8 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   // player waits to see it: a key reaches the window only if the compositor
   // gave it the keyboard. A window left open is closed after a while, so
   // that the test fails instead of waiting for ever.
-  const auto keys = [&keyboard, &main](std::function<void(QWidget*)> typing) {
-    return [&keyboard, &main, typing](QWidget* modal) {
+  const auto keys = [&main](std::function<void(QWidget*)> typing) {
+    return [&main, typing](QWidget* modal) {
       EXPECT_TRUE(ActiveOn(*modal)) << "\"" << modal->windowTitle().toStdString() << "\" opens inactive";
       EXPECT_TRUE(LastFramesShown(main)) << "\"" << modal->windowTitle().toStdString() << "\" is not shown";
       QTimer::singleShot(15000, modal, [modal] {
@@ -338,10 +332,13 @@ QString LoadedPlatform(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
   if (!maps.open(QIODevice::ReadOnly)) return {};
   const QByteArray mapped = maps.readAll();
-  // Qt tries the platforms it is given in turn: one that did not start stays
-  // mapped beside the one that did, which comes later.
-  if (mapped.contains("platforms/libqwayland")) return QStringLiteral("wayland");
-  if (mapped.contains("platforms/libqxcb.so")) return QStringLiteral("xcb");
+  // Qt maps every platform plugin's file for a moment to read what it is,
+  // whether it loads it or not; the Qt library a plugin is built on comes
+  // only once the plugin is loaded. Qt tries the platforms it is given in
+  // turn: one that did not start stays loaded beside the one that did,
+  // which comes later.
+  if (mapped.contains("libQt6WaylandClient.so")) return QStringLiteral("wayland");
+  if (mapped.contains("libQt6XcbQpa.so")) return QStringLiteral("xcb");
   return {};
 }
 
@@ -350,16 +347,17 @@ QString LoadedPlatform(qint64 pid) {
 // xdg_wm_dialog_v1): Qt's own title bars would stay. Everywhere else it
 // stays on Wayland, and a platform the player names always wins.
 TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWindow) {
-  const QString desktop = qEnvironmentVariable("ZELMORA_DESKTOP");
-  if (desktop.isEmpty()) GTEST_SKIP() << "ZELMORA_DESKTOP does not say which desktop this is";
-  const bool gnome = desktop.startsWith(QStringLiteral("mutter")) || desktop.startsWith(QStringLiteral("gnome-shell"));
-  if (gnome && qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << desktop.toStdString() << " runs no X server";
+  // The harness says whether the compositor frames windows itself.
+  const QString frames = qEnvironmentVariable("ZELMORA_DESKTOP_FRAMES");
+  if (frames.isEmpty()) GTEST_SKIP() << "ZELMORA_DESKTOP_FRAMES does not say whether the compositor frames windows";
+  const std::string desktop = qEnvironmentVariable("ZELMORA_DESKTOP", QStringLiteral("this desktop")).toStdString();
+  const bool throughX = frames == QStringLiteral("no") && !qEnvironmentVariableIsEmpty("DISPLAY");
   struct Start {
     const char* platform;  // QT_QPA_PLATFORM, or nothing
     QString expected;
   };
   const Start starts[] = {
-      {nullptr, gnome ? QStringLiteral("xcb") : QStringLiteral("wayland")},
+      {nullptr, throughX ? QStringLiteral("xcb") : QStringLiteral("wayland")},
       {"wayland", QStringLiteral("wayland")},
   };
   for (const Start& start : starts) {
@@ -375,7 +373,7 @@ TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWin
     ASSERT_TRUE(game.waitForStarted());
     QString loaded;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !(loaded = LoadedPlatform(game.processId())).isEmpty(); }, 20000));
-    EXPECT_EQ(loaded, start.expected) << "on " << desktop.toStdString() << " with QT_QPA_PLATFORM "
+    EXPECT_EQ(loaded, start.expected) << "on " << desktop << " with QT_QPA_PLATFORM "
                                       << (start.platform ? start.platform : "unset");
     game.terminate();
     EXPECT_TRUE(game.waitForFinished());

@@ -400,11 +400,10 @@ void ExpectFrame(const Stop& stop) {
   // A window kept out of the task bar says so itself. A dialog that may be
   // in it is left to the window manager: xfwm4 keeps every dialog of a
   // window out of its task bar. GNOME has no task bar, and mutter keeps the
-  // state as it sees fit.
+  // state as it sees fit: the harness says where there is none.
   const bool skipsTaskBar = Has(AtomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR");
-  const QString desktop = qEnvironmentVariable("ZELMORA_DESKTOP");
-  const bool gnome = desktop.startsWith(QStringLiteral("mutter")) || desktop.startsWith(QStringLiteral("gnome-shell"));
-  if (!gnome && (!facts.inTaskBar || !stop.owner)) {
+  const bool taskBar = qEnvironmentVariable("ZELMORA_DESKTOP_TASK_BAR") != QStringLiteral("no");
+  if (taskBar && (!facts.inTaskBar || !stop.owner)) {
     EXPECT_EQ(skipsTaskBar, !facts.inTaskBar) << where;
   }
   if (stop.owner) {
