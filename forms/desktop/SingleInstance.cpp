@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,23 +195,12 @@ std::string SingleInstance::ProgramFolder() {
   // From the kernel, as bytes: a folder whose name is not valid UTF-8 has no
   // QString, and Qt would then give no folder at all, which would leave the
   // stage file to be looked for in the current folder.
-  std::string exe(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (n < 0) {
-      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe: %s)\n",
-                   std::strerror(errno));
-      return {};
-    }
-    if (static_cast<std::size_t>(n) < exe.size()) {
-      exe.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    if (exe.size() > 64 * 1024) {
-      std::fprintf(stderr, "zelmora: the program's own folder cannot be known (its name is too long)\n");
-      return {};
-    }
-    exe.resize(exe.size() * 2);
+  std::error_code failed;
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", failed).native();
+  if (failed) {
+    std::fprintf(stderr, "zelmora: the program's own folder cannot be known (/proc/self/exe: %s)\n",
+                 failed.message().c_str());
+    return {};
   }
   const std::size_t slash = exe.rfind('/');
   if (exe.empty() || exe.front() != '/' || slash == std::string::npos) {
