@@ -22,7 +22,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 #include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
@@ -380,6 +384,25 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   return nullptr;
 }
 
+// Qt's bridge up to 6.7 tells a reader of a new description with the
+// object where the text belongs, which readers cannot say; the game sends
+// the signal itself, on the bridge's own connection, as the bridge does
+// for a new name: the text, and no properties beside it.
+bool TellDescription(QAccessibleEvent& event, QPlatformAccessibility& bridge) {
+  auto* spi = dynamic_cast<QSpiAccessibleBridge*>(&bridge);
+  QAccessibleInterface* iface = event.accessibleInterface();
+  if (!spi || !iface) return false;
+  QDBusConnection bus = spi->dBusConnection();
+  if (!bus.isConnected()) return false;
+  QDBusMessage signal =
+      QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
+                                 QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+  signal.setArguments({QStringLiteral("accessible-description"), 0, 0,
+                       QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))),
+                       QVariant::fromValue(QVariantMap())});
+  return bus.send(signal);
+}
+
 // Qt hands every change to the platform's bridge; the game's own handler
 // passes on only those a reader is told of.
 void TellReader(QAccessibleEvent* event) {
@@ -394,6 +417,7 @@ void TellReader(QAccessibleEvent* event) {
     bridge->notifyAccessibilityUpdate(&page);
     return;
   }
+  if (event->type() == QAccessible::DescriptionChanged && TellDescription(*event, *bridge)) return;
   bridge->notifyAccessibilityUpdate(event);
 }
 

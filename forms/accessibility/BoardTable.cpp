@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QEvent>
 
 #include "widgets/PictureBox.h"
 #include "widgets/TileButton.h"
@@ -119,6 +120,13 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
     return QAccessibleWidget::parent();
   }
 
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) {
+      if (BoardTable* on = board()) return on->news(widget());
+    }
+    return QAccessibleWidget::text(t);
+  }
+
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
     if (tile() && tile()->isEnabled()) names.prepend(pressAction());
@@ -166,6 +174,42 @@ void BoardTable::setCell(int index, QWidget* tile, QWidget* overlay) {
   if (!IsTile(index)) return;
   tiles_[static_cast<std::size_t>(index)] = tile;
   overlays_[static_cast<std::size_t>(index)] = overlay;
+  if (auto* button = qobject_cast<TileButton*>(tile)) {
+    button->installEventFilter(this);
+    // The move is told once the game has made it: on the next turn of the
+    // event loop, when the tiles and the counter show it.
+    connect(button, &TileButton::clicked, this, [this, button] {
+      QMetaObject::invokeMethod(
+          this, [this, played = QPointer<QWidget>(button)] { this->played(played); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void BoardTable::played(QWidget* tile) {
+  if (!tile || !tile->isVisible() || !tile->hasFocus() || !QAccessible::isActive()) return;
+  played_ = tile;
+  tell(tile);
+}
+
+void BoardTable::tell(QWidget* tile) {
+  QAccessibleEvent event(tile, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+bool BoardTable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && watched == played_) {
+    QWidget* tile = played_;
+    played_ = nullptr;
+    tell(tile);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QString BoardTable::news(const QWidget* cell) const {
+  auto* tile = qobject_cast<const TileButton*>(cell);
+  if (!tile || tile != played_ || !counter_) return {};
+  QAccessibleInterface* counter = QAccessible::queryAccessibleInterface(counter_.data());
+  return ColourName(tile->picture()) + QLatin1Char(' ') + (counter ? counter->text(QAccessible::Name) : QString());
 }
 
 QWidget* BoardTable::cellAt(int row, int column) const {

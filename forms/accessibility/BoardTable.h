@@ -1,6 +1,9 @@
 // The board in the accessibility tree: a table of 5 rows and 5 columns, read
 // row by row, whose cells are the tiles, or the replay's pictures while the
-// tiles are hidden. A reader presses a tile's cell to play it.
+// tiles are hidden. A reader presses a tile's cell to play it. After a move
+// the tile that keeps the focus describes what the move did: its new colour
+// and the new count ("赤 クリック回数 3"), which a reader says as news of the
+// focused object; the description goes again with the focus.
 #pragma once
 
 #include <array>
@@ -25,6 +28,8 @@ class BoardTable : public QObject {
 
   // Tile i of the board (numbered down each column) and its replay picture.
   void setCell(int index, QWidget* tile, QWidget* overlay);
+  // The label that counts the moves.
+  void setCounter(QWidget* counter) { counter_ = counter; }
 
   QWidget& client() const { return client_; }
   // What shows at row, column: the tile, or its replay picture while the
@@ -34,13 +39,23 @@ class BoardTable : public QObject {
   bool holds(const QWidget* widget) const;
   int rowOf(const QWidget* widget) const;
   int columnOf(const QWidget* widget) const;
+  // What the last move did, told by the tile played while it keeps the
+  // focus; empty for any other.
+  QString news(const QWidget* cell) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int indexOf(const QWidget* widget) const;
+  void played(QWidget* tile);
+  void tell(QWidget* tile);
 
   QWidget& client_;
   std::array<QPointer<QWidget>, kTileCount> tiles_;
   std::array<QPointer<QWidget>, kTileCount> overlays_;
+  QPointer<QWidget> counter_;
+  QPointer<QWidget> played_;
 };
 
 // The interface of the board itself, or of a tile or picture (a cell when it
