@@ -18,7 +18,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
@@ -106,14 +105,42 @@ class ContainerAccessible : public QAccessibleWidget {
   }
 
   QString text(QAccessible::Text t) const override {
-    // An alert's message is its description, which a reader says with the
-    // title when the box appears.
-    if (t == QAccessible::Description && role() == QAccessible::AlertMessage) {
-      if (auto* box = qobject_cast<QMessageBox*>(widget()); box && widget()->accessibleDescription().isEmpty()) {
-        return box->text();
-      }
+    // A dialog describes itself by what it shows, which a reader says with
+    // its title when it opens. (An alert's message is a label of its own,
+    // which a reader says with the alert already.)
+    if (t == QAccessible::Description && role() == QAccessible::Dialog && widget()->accessibleDescription().isEmpty()) {
+      QStringList said;
+      QList<QAccessibleInterface*> told;
+      Contents(*const_cast<ContainerAccessible*>(this), said, told);
+      if (!said.isEmpty() && said.last().endsWith(u'、')) said.last().chop(1);
+      return said.join(QString());
     }
     return QAccessibleWidget::text(t);
+  }
+
+ private:
+  // The texts under `container`, in reading order: a caption with the value
+  // it labels ("ステージ ：1"), each item ended as a sentence is.
+  static void Contents(QAccessibleInterface& container, QStringList& said, QList<QAccessibleInterface*>& told) {
+    for (int i = 0; i < container.childCount(); ++i) {
+      QAccessibleInterface* child = container.child(i);
+      if (!child || told.contains(child)) continue;
+      if (child->role() != QAccessible::StaticText) {
+        if (child->role() == QAccessible::Grouping || child->role() == QAccessible::Client) Contents(*child, said, told);
+        continue;
+      }
+      told.append(child);
+      QString item = child->text(QAccessible::Name).trimmed();
+      for (const auto& [labelled, relation] : child->relations(QAccessible::Labelled)) {
+        Q_UNUSED(relation);
+        if (labelled->role() != QAccessible::StaticText || told.contains(labelled)) continue;
+        told.append(labelled);
+        item += labelled->text(QAccessible::Name).trimmed();
+      }
+      if (item.isEmpty()) continue;
+      if (!item.endsWith(u'。') && !item.endsWith(u'！') && !item.endsWith(u'？') && !item.endsWith(u'!')) item += u'、';
+      said.append(item);
+    }
   }
 };
 
