@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
@@ -141,6 +142,49 @@ class ContainerAccessible : public QAccessibleWidget {
       if (!item.endsWith(u'。') && !item.endsWith(u'！') && !item.endsWith(u'？') && !item.endsWith(u'!')) item += u'、';
       said.append(item);
     }
+  }
+};
+
+// A message box: an alert whose text is its message, which a reader says
+// once with its title when the box appears, as the text of the alert itself
+// (a reader that reads the box's labels finds the same words there).
+class AlertAccessible : public ContainerAccessible, public QAccessibleTextInterface {
+ public:
+  explicit AlertAccessible(QMessageBox* box) : ContainerAccessible(box, QAccessible::AlertMessage) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return ContainerAccessible::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override { return ContainerAccessible::text(t); }
+  QString text(int startOffset, int endOffset) const override {
+    const QString all = message();
+    const auto start = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+    const auto end = std::clamp(endOffset < 0 ? static_cast<int>(all.size()) : endOffset, start, static_cast<int>(all.size()));
+    return all.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(message().size()); }
+  int selectionCount() const override { return 0; }
+  void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = std::max(offset, characterCount());
+    return {};
+  }
+
+ private:
+  QString message() const {
+    auto* box = qobject_cast<QMessageBox*>(widget());
+    return box ? box->text() : QString();
   }
 };
 
@@ -402,7 +446,7 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   auto* widget = static_cast<QWidget*>(object);
   if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
   if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
-  if (qobject_cast<MessageBox*>(object)) return new ContainerAccessible(widget, QAccessible::AlertMessage);
+  if (auto* box = qobject_cast<MessageBox*>(object)) return new AlertAccessible(box);
   if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
   if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (qobject_cast<ClientArea*>(object)) return new ContainerAccessible(widget, QAccessible::Client);
@@ -411,22 +455,23 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   return nullptr;
 }
 
-// Qt's bridge up to 6.7 tells a reader of a new description with the
-// object where the text belongs, which readers cannot say; the game sends
-// the signal itself, on the bridge's own connection, as the bridge does
-// for a new name: the text, and no properties beside it.
-bool TellDescription(QAccessibleEvent& event, QPlatformAccessibility& bridge) {
+// Qt 6.4's bridge tells a reader of a new name or description with the
+// object where the text belongs, which a reader cannot say (Orca 43 drops
+// it as bad content); the game sends the signal itself, on the bridge's own
+// connection, with the text, as later bridges do.
+bool TellProperty(QAccessibleEvent& event, QPlatformAccessibility& bridge) {
+  const bool name = event.type() == QAccessible::NameChanged;
   auto* spi = dynamic_cast<QSpiAccessibleBridge*>(&bridge);
   QAccessibleInterface* iface = event.accessibleInterface();
-  if (!spi || !iface) return false;
+  if (!spi || !iface || iface->object() == qApp) return false;
   QDBusConnection bus = spi->dBusConnection();
   if (!bus.isConnected()) return false;
-  QDBusMessage signal =
-      QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
-                                 QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-  signal.setArguments({QStringLiteral("accessible-description"), 0, 0,
-                       QVariant::fromValue(QDBusVariant(iface->text(QAccessible::Description))),
-                       QVariant::fromValue(QVariantMap())});
+  QDBusMessage signal = QDBusMessage::createSignal(
+      QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
+      QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+  const QString text = iface->text(name ? QAccessible::Name : QAccessible::Description);
+  signal.setArguments({name ? QStringLiteral("accessible-name") : QStringLiteral("accessible-description"), 0, 0,
+                       QVariant::fromValue(QDBusVariant(text)), QVariant::fromValue(QVariantMap())});
   return bus.send(signal);
 }
 
@@ -444,7 +489,10 @@ void TellReader(QAccessibleEvent* event) {
     bridge->notifyAccessibilityUpdate(&page);
     return;
   }
-  if (event->type() == QAccessible::DescriptionChanged && TellDescription(*event, *bridge)) return;
+  if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
+      TellProperty(*event, *bridge)) {
+    return;
+  }
   bridge->notifyAccessibilityUpdate(event);
 }
 

@@ -36,6 +36,7 @@ class BoardAccessible : public QAccessibleObject, public QAccessibleTableInterfa
   QAccessible::Role role() const override { return QAccessible::Table; }
   QAccessible::State state() const override { return {}; }
   QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return board().news();
     return t == QAccessible::Name ? QString::fromUtf16(u"盤面") : QString();
   }
   QWindow* window() const override { return board().client().window()->windowHandle(); }
@@ -110,9 +111,13 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
     return QAccessibleWidget::interface_cast(type);
   }
 
+  // A tile is a button wherever it is: a reader that moves through a table's
+  // cells reads a whole row each time the row changes, where a player
+  // moving up or down the board wants the one tile the focus reaches. The
+  // board's table still finds it by its row and column.
   QAccessible::Role role() const override {
-    if (board()) return QAccessible::Cell;
-    return tile() ? QAccessible::Button : QAccessible::Graphic;
+    if (tile()) return QAccessible::Button;
+    return board() ? QAccessible::Cell : QAccessible::Graphic;
   }
 
   QAccessibleInterface* parent() const override {
@@ -191,9 +196,15 @@ void BoardTable::played(QWidget* tile) {
   tell(tile);
 }
 
+// Told by the tile, for a reader that hears news of the focused object
+// alone, and by the board around it, for one that hears the news of the
+// focused object's ancestors, and takes the tile's own new name as the
+// news of the tile.
 void BoardTable::tell(QWidget* tile) {
-  QAccessibleEvent event(tile, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&event);
+  QAccessibleEvent byTile(tile, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&byTile);
+  QAccessibleEvent byBoard(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&byBoard);
 }
 
 bool BoardTable::eventFilter(QObject* watched, QEvent* event) {
@@ -205,11 +216,13 @@ bool BoardTable::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-QString BoardTable::news(const QWidget* cell) const {
-  auto* tile = qobject_cast<const TileButton*>(cell);
-  if (!tile || tile != played_ || !counter_) return {};
+QString BoardTable::news(const QWidget* cell) const { return cell && cell == played_ ? news() : QString(); }
+
+QString BoardTable::news() const {
+  auto* tile = qobject_cast<const TileButton*>(played_.data());
+  if (!tile || !counter_) return {};
   QAccessibleInterface* counter = QAccessible::queryAccessibleInterface(counter_.data());
-  return ColourName(tile->picture()) + QLatin1Char(' ') + (counter ? counter->text(QAccessible::Name) : QString());
+  return counter ? counter->text(QAccessible::Name) : QString();
 }
 
 QWidget* BoardTable::cellAt(int row, int column) const {

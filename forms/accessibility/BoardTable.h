@@ -1,9 +1,9 @@
 // The board in the accessibility tree: a table of 5 rows and 5 columns, read
 // row by row, whose cells are the tiles, or the replay's pictures while the
 // tiles are hidden. A reader presses a tile's cell to play it. After a move
-// the tile that keeps the focus describes what the move did: its new colour
-// and the new count ("赤 クリック回数 3"), which a reader says as news of the
-// focused object; the description goes again with the focus.
+// the tile that keeps the focus names its new colour, and describes the new
+// count ("クリック回数 3"), which a reader says as news of the focused
+// object; the description goes again with the focus.
 #pragma once
 
 #include <array>
@@ -42,6 +42,8 @@ class BoardTable : public QObject {
   // What the last move did, told by the tile played while it keeps the
   // focus; empty for any other.
   QString news(const QWidget* cell) const;
+  // The same, told by the board.
+  QString news() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
