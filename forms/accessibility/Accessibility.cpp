@@ -15,10 +15,12 @@
 #include <QApplication>
 #include <QFocusFrame>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
@@ -127,7 +129,11 @@ class ContainerAccessible : public QAccessibleWidget {
       QAccessibleInterface* child = container.child(i);
       if (!child || told.contains(child)) continue;
       if (child->role() != QAccessible::StaticText) {
-        if (child->role() == QAccessible::Grouping || child->role() == QAccessible::Client) Contents(*child, said, told);
+        if (child->role() == QAccessible::Grouping || child->role() == QAccessible::Client) {
+          // A group of choices says its name before what it holds.
+          if (const QString group = child->text(QAccessible::Name).trimmed(); !group.isEmpty()) said.append(group + u'、');
+          Contents(*child, said, told);
+        }
         continue;
       }
       told.append(child);
@@ -143,6 +149,59 @@ class ContainerAccessible : public QAccessibleWidget {
       said.append(item);
     }
   }
+};
+
+// A group of choices (a group box): named by its title, which a reader
+// says once as the focus comes into the group. Qt makes it a panel, which a
+// reader calls one aloud; a filler is a group whose name alone is said.
+class GroupAccessible : public ContainerAccessible {
+ public:
+  explicit GroupAccessible(QGroupBox* group) : ContainerAccessible(group, QAccessible::Client) {}
+  QString text(QAccessible::Text t) const override {
+    auto* group = qobject_cast<QGroupBox*>(widget());
+    if (t == QAccessible::Name && group) return PlainName(group->title());
+    return ContainerAccessible::text(t);
+  }
+};
+
+// A choice of a group: a radio button named by its text, its group being
+// its parent rather than its label, so that a reader says the group once
+// as the focus comes in and not again at every choice.
+class ChoiceAccessible : public QAccessibleWidget {
+ public:
+  explicit ChoiceAccessible(QRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {
+    addControllingSignal(QStringLiteral("toggled(bool)"));
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return PlainName(button()->text());
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> kept;
+    for (const auto& relation : QAccessibleWidget::relations(match)) {
+      if (relation.second == QAccessible::Label && qobject_cast<QGroupBox*>(relation.first->object())) continue;
+      kept.append(relation);
+    }
+    return kept;
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      if (button()->isEnabled()) QMetaObject::invokeMethod(button(), &QAbstractButton::click, Qt::QueuedConnection);
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
 };
 
 // A message box: an alert whose text is its message, which a reader says
@@ -447,6 +506,8 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
   if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (auto* box = qobject_cast<MessageBox*>(object)) return new AlertAccessible(box);
+  if (auto* group = qobject_cast<QGroupBox*>(object)) return new GroupAccessible(group);
+  if (auto* choice = qobject_cast<QRadioButton*>(object)) return new ChoiceAccessible(choice);
   if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
   if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (qobject_cast<ClientArea*>(object)) return new ContainerAccessible(widget, QAccessible::Client);
