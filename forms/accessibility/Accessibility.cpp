@@ -441,9 +441,11 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
       if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
     }
   }
+  // Told as readers take a binding: "mnemonic;full path;key", the key being
+  // the one a reader says with the item (F1, Alt+X).
   QStringList keyBindingsForAction(const QString&) const override {
     const QString binding = key();
-    return binding.isEmpty() ? QStringList() : QStringList{binding};
+    return binding.isEmpty() ? QStringList() : QStringList{QStringLiteral(";;") + binding};
   }
 
  private:
