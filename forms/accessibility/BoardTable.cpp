@@ -181,9 +181,13 @@ void BoardTable::setCell(int index, QWidget* tile, QWidget* overlay) {
   overlays_[static_cast<std::size_t>(index)] = overlay;
   if (auto* button = qobject_cast<TileButton*>(tile)) {
     button->installEventFilter(this);
-    // The move is told once the game has made it: on the next turn of the
-    // event loop, when the tiles and the counter show it.
+    // The game makes the move when the tile is clicked, and the move is
+    // told on the next turn of the event loop, when the tiles and the
+    // counter show it. A move that opened a window on the way (the clear
+    // notice) is told by that window instead.
+    connect(button, &TileButton::pressed, this, [this] { pressedAt_ = windowChanges_; });
     connect(button, &TileButton::clicked, this, [this, button] {
+      if (pressedAt_ != windowChanges_) return;
       QMetaObject::invokeMethod(
           this, [this, played = QPointer<QWidget>(button)] { this->played(played); }, Qt::QueuedConnection);
     });
@@ -191,7 +195,7 @@ void BoardTable::setCell(int index, QWidget* tile, QWidget* overlay) {
 }
 
 void BoardTable::played(QWidget* tile) {
-  if (!tile || !tile->isVisible() || !tile->hasFocus() || !QAccessible::isActive()) return;
+  if (!tile || !tile->isVisible() || !tile->hasFocus() || !tile->isActiveWindow() || !QAccessible::isActive()) return;
   played_ = tile;
   tell(tile);
 }
@@ -208,7 +212,9 @@ void BoardTable::tell(QWidget* tile) {
 }
 
 bool BoardTable::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && watched == played_) {
+  if (event->type() == QEvent::WindowDeactivate) ++windowChanges_;
+  if ((event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) &&
+      watched == played_) {
     QWidget* tile = played_;
     played_ = nullptr;
     tell(tile);

@@ -58,6 +58,9 @@ class BoardTable : public QObject {
   std::array<QPointer<QWidget>, kTileCount> overlays_;
   QPointer<QWidget> counter_;
   QPointer<QWidget> played_;
+  // Windows the board's window gave way to, counted when a tile is pressed.
+  unsigned windowChanges_ = 0;
+  unsigned pressedAt_ = 0;
 };
 
 // The interface of the board itself, or of a tile or picture (a cell when it
