@@ -547,10 +547,25 @@ void TellReader(QAccessibleEvent* event) {
   if (!bridge) return;
   // The help window has the keyboard focus for its page, which is what the
   // reader reads from there.
-  if (auto* help = qobject_cast<HelpWindow*>(event->object()); help && event->type() == QAccessible::Focus) {
-    QAccessibleEvent page(help->viewport(), QAccessible::Focus);
-    bridge->notifyAccessibilityUpdate(&page);
-    return;
+  // The caret and the selection the window keeps are the page's too.
+  if (auto* help = qobject_cast<HelpWindow*>(event->object())) {
+    if (event->type() == QAccessible::Focus) {
+      QAccessibleEvent page(help->viewport(), QAccessible::Focus);
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
+    if (event->type() == QAccessible::TextCaretMoved) {
+      QAccessibleTextCursorEvent page(help->viewport(), help->textCursor().position());
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
+    if (event->type() == QAccessible::TextSelectionChanged) {
+      const QTextCursor cursor = help->textCursor();
+      QAccessibleTextSelectionEvent page(help->viewport(), cursor.selectionStart(), cursor.selectionEnd());
+      page.setCursorPosition(cursor.position());
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
   }
   if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
       TellProperty(*event, *bridge)) {
