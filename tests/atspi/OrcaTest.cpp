@@ -109,26 +109,18 @@ class Orca {
     orca_.setProcessEnvironment(environment);
     orca_.setProcessChannelMode(QProcess::MergedChannels);
     orca_.setStandardOutputFile(home + QStringLiteral("/orca.out"));
-    // Orca will not start beside another process of the same user named
-    // orca (another run's, or the machine's own reader); run through its
-    // interpreter, this one is named for the interpreter and stays apart.
-    QStringList arguments{QStringLiteral("-u"), home + QStringLiteral("/prefs"), QStringLiteral("--debug-file=") + log_};
-    QString interpreter;
-    if (QFile script(program); script.open(QIODevice::ReadOnly)) {
-      const QByteArray first = script.readLine().trimmed();
-      if (first.startsWith("#!")) interpreter = QString::fromLocal8Bit(first.mid(2).trimmed());
-    }
-    if (!interpreter.isEmpty() && !interpreter.contains(QLatin1Char(' '))) {
-      arguments.prepend(program);
-      orca_.start(interpreter, arguments);
-    } else {
-      orca_.start(program, arguments);
-    }
+    // Orca will not start beside another Orca of the same user (the
+    // machine's own reader, or another run's): it says so, and the test
+    // fails with its words.
+    orca_.start(program, {QStringLiteral("-u"), home + QStringLiteral("/prefs"), QStringLiteral("--debug-file=") + log_});
     if (!orca_.waitForStarted()) {
       problem_ = "Orca did not start: " + orca_.errorString().toStdString();
       return;
     }
-    if (!WaitFor([&] { return !said().empty(); }, std::chrono::seconds(90))) {
+    WaitFor([&] { return !said().empty() || orca_.state() == QProcess::NotRunning; }, std::chrono::seconds(90));
+    if (orca_.state() == QProcess::NotRunning) {
+      problem_ = "Orca ended as it started; its output:\n" + tail();
+    } else if (said().empty()) {
       problem_ = "Orca started but said nothing in 90 s; the end of its output:\n" + tail();
     }
   }
@@ -421,6 +413,34 @@ TEST_F(BlindRun, GameMode) {
   EXPECT_EQ(Count(orca_->said(), "クリック回数"), moves - 1) << Joined(orca_->said());
 }
 
+TEST_F(BlindRun, HelpPage) {
+  p().press({kReturn});
+  p().until("パスワード：");
+  p().press({kReturn});
+  p().until("行目");
+
+  // Help from the menu: the help window and its page, which has the focus.
+  // (Orca 43 says nothing else on the way; Orca 48 may read the game
+  // window's focus again as the menu closes, before the help window's.)
+  p().alt(0x68);  // h
+  p().until("トピックの検索");
+  p().press({kReturn});
+  std::vector<std::string> said = p().until("ヘルプ");
+  said = p().until("document");
+  EXPECT_GE(Count(said, "ヘルプ"), 1u) << Joined(said);
+  // The page has the caret: Down reads its next line, a sentence of it.
+  p().press({kDown});
+  said = p().until("。");
+  EXPECT_EQ(Count(said, "行目"), 0u) << Joined(said);
+  p().press({kDown});
+  WaitFor([&] { return !p().sinceStep().empty(); }, std::chrono::seconds(10));
+  said = p().sinceStep();
+  ASSERT_FALSE(said.empty()) << "Down said no line";
+  EXPECT_EQ(Count(said, "行目"), 0u) << Joined(said);
+  p().press({kEscape});
+  p().until("Zelmora");
+}
+
 TEST_F(BlindRun, IqMode) {
   // Tab to the second button, and into the first stage.
   tabTo("ＩＱ診断モード");
@@ -438,7 +458,11 @@ TEST_F(BlindRun, IqMode) {
   said = p().until("ＩＱ診断結果発表！！");
   p().until("OK");
   said = p().sinceStep();
-  EXPECT_EQ(Count(said, "ＩＱ診断結果発表！！"), 1u) << Joined(said);
+  // Said once each time the notice is presented (Orca 48 presents it again
+  // when the window manager gives it the focus a second time).
+  EXPECT_GE(Count(said, "ＩＱ診断結果発表！！"), 1u) << Joined(said);
+  EXPECT_EQ(Count(said, "ＩＱ診断結果発表！！"), Count(said, "alert")) << "the message more often than the alert:\n"
+                                                                       << Joined(said);
   p().press({kReturn});
   said = p().until("IQ診断結果");
   // The score is said once OK is offered, with the caption it answers.
