@@ -51,7 +51,10 @@ constexpr char16_t kFrameEnd = u'\xFDD1';
 // Pictures with no name, and controls the client area cuts off, are not
 // there for a reader.
 bool Decoration(const QWidget& widget) {
-  if (qobject_cast<const PictureBox*>(&widget) && widget.accessibleName().isEmpty()) return true;
+  if (qobject_cast<const PictureBox*>(&widget)) {
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+    if (!picture || picture->text(QAccessible::Name).isEmpty()) return true;
+  }
   const QWidget* parent = widget.isWindow() ? nullptr : widget.parentWidget();
   return parent && !parent->rect().intersects(widget.geometry());
 }

@@ -9,6 +9,7 @@
 #include <QEvent>
 
 #include "widgets/PictureBox.h"
+#include "widgets/Pictures.h"
 #include "widgets/TileButton.h"
 
 namespace zelmora::forms {
@@ -128,6 +129,18 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Description) {
       if (BoardTable* on = board()) return on->news(widget());
+    }
+    // A picture on the board is named as the tile it shows: its place and
+    // the colour it shows ("1行目 2列目 紫"); any other picture by what it
+    // has been given, which is nothing for decoration.
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      auto* picture = qobject_cast<PictureBox*>(widget());
+      if (BoardTable* on = board(); on && picture) {
+        const int index = TileAt(on->rowOf(picture), on->columnOf(picture));
+        for (Picture shown : {Picture::Blue, Picture::Red, Picture::Purple}) {
+          if (picture->pictureName() == PictureName(shown)) return TileDescription(index, shown);
+        }
+      }
     }
     return QAccessibleWidget::text(t);
   }

@@ -57,7 +57,6 @@ MainForm::MainForm(Game& game)
     overlay->setGeometry(TilePlace(i));
     board->setCell(i, tile(i), overlay);
     overlay->hide();
-    overlay->setAccessibleName(TileDescription(i, Picture::Blue));
   }
 
   auto* giveUp = addButton(Control::Command2, 0, Twips(360, 3240, 975, 375), QString::fromUtf16(u"ギブアップ"));

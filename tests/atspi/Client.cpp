@@ -115,8 +115,10 @@ std::optional<Rect> ExtentsOf(AtspiAccessible* accessible) {
   GError* error = nullptr;
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
   g_object_unref(component);
-  if (!rect) {
+  // A failed call gives an empty rectangle and the error both.
+  if (!rect || error) {
     Taken(error);
+    g_free(rect);
     return std::nullopt;
   }
   const Rect extents{rect->x, rect->y, rect->width, rect->height};
