@@ -424,10 +424,18 @@ TEST_F(BlindRun, HelpPage) {
   // window's focus again as the menu closes, before the help window's.)
   p().alt(0x68);  // h
   p().until("トピックの検索");
+  events_->clear();
   p().press({kReturn});
   std::vector<std::string> said = p().until("ヘルプ");
-  said = p().until("document");
   EXPECT_GE(Count(said, "ヘルプ"), 1u) << Joined(said);
+  // The page takes the focus (Orca 43 says "document" as it does; Orca 48
+  // may say only the window).
+  EXPECT_TRUE(WaitFor([&] {
+    for (const Event& event : events_->of(session_->pid(), "object:state-changed:focused")) {
+      if (event.detail1 == 1 && event.role == "document frame") return true;
+    }
+    return false;
+  })) << "the help page never took the focus";
   // The page has the caret: Down reads its next line, a sentence of it.
   p().press({kDown});
   said = p().until("。");
