@@ -353,6 +353,11 @@ bool QtFormHost::openHelp(const std::string& path) {
   help_->show();
   help_->raise();
   help_->activateWindow();
+  // The page takes the keyboard with a caret at its start, as a document
+  // does: a reader reads it from there line by line, and Tab reaches its
+  // links.
+  help_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+  help_->setFocus(Qt::ActiveWindowFocusReason);
   return true;
 }
 

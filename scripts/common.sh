@@ -24,10 +24,11 @@ ZELMORA_PACKAGE_PACKAGES=(
 # window manager, each Wayland compositor with XWayland, their buses, Qt's
 # Wayland platform, and the libraries the harness types on a compositor's
 # own keyboard with; and the screen reader's side: the accessibility bus and
-# its client library.
+# its client library, and a screen reader with the speech server it talks
+# through.
 ZELMORA_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxdamage-dev libxcb-xtest0-dev
-  libatspi2.0-dev at-spi2-core
+  libatspi2.0-dev at-spi2-core orca speech-dispatcher
   clang libclang-rt-dev procps
   desktop-file-utils appstream groff-base imagemagick
   "${ZELMORA_PACKAGE_PACKAGES[@]}" lintian

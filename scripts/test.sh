@@ -120,7 +120,8 @@ desktop_tests() {
 
 # What a screen reader reads of the game: the suite reads the running game
 # over at-spi2-core's accessibility bus, on an X server of its own with a
-# window manager and a session bus, as a reader's desktop runs them.
+# window manager and a session bus, as a reader's desktop runs them; and
+# Orca itself, on the same bus, says what a blind player hears of two runs.
 screen_reader_tests() {
   local status=0
   start_desktop openbox "$scratch" || { echo "openbox on Xvfb did not start" >&2; return 1; }

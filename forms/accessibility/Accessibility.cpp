@@ -15,14 +15,20 @@
 #include <QApplication>
 #include <QFocusFrame>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWindow>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 #include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
@@ -45,7 +51,10 @@ constexpr char16_t kFrameEnd = u'\xFDD1';
 // Pictures with no name, and controls the client area cuts off, are not
 // there for a reader.
 bool Decoration(const QWidget& widget) {
-  if (qobject_cast<const PictureBox*>(&widget) && widget.accessibleName().isEmpty()) return true;
+  if (qobject_cast<const PictureBox*>(&widget)) {
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+    if (!picture || picture->text(QAccessible::Name).isEmpty()) return true;
+  }
   const QWidget* parent = widget.isWindow() ? nullptr : widget.parentWidget();
   return parent && !parent->rect().intersects(widget.geometry());
 }
@@ -102,14 +111,142 @@ class ContainerAccessible : public QAccessibleWidget {
   }
 
   QString text(QAccessible::Text t) const override {
-    // An alert's message is its description, which a reader says with the
-    // title when the box appears.
-    if (t == QAccessible::Description && role() == QAccessible::AlertMessage) {
-      if (auto* box = qobject_cast<QMessageBox*>(widget()); box && widget()->accessibleDescription().isEmpty()) {
-        return box->text();
-      }
+    // A dialog describes itself by what it shows, which a reader says with
+    // its title when it opens. (An alert's message is a label of its own,
+    // which a reader says with the alert already.)
+    if (t == QAccessible::Description && role() == QAccessible::Dialog && widget()->accessibleDescription().isEmpty()) {
+      QStringList said;
+      QList<QAccessibleInterface*> told;
+      Contents(*const_cast<ContainerAccessible*>(this), said, told);
+      if (!said.isEmpty() && said.last().endsWith(u'、')) said.last().chop(1);
+      return said.join(QString());
     }
     return QAccessibleWidget::text(t);
+  }
+
+ private:
+  // The texts under `container`, in reading order: a caption with the value
+  // it labels ("ステージ ：1"), each item ended as a sentence is.
+  static void Contents(QAccessibleInterface& container, QStringList& said, QList<QAccessibleInterface*>& told) {
+    for (int i = 0; i < container.childCount(); ++i) {
+      QAccessibleInterface* child = container.child(i);
+      if (!child || told.contains(child)) continue;
+      if (child->role() != QAccessible::StaticText) {
+        if (child->role() == QAccessible::Grouping || child->role() == QAccessible::Client) {
+          // A group of choices says its name before what it holds.
+          if (const QString group = child->text(QAccessible::Name).trimmed(); !group.isEmpty()) said.append(group + u'、');
+          Contents(*child, said, told);
+        }
+        continue;
+      }
+      told.append(child);
+      QString item = child->text(QAccessible::Name).trimmed();
+      for (const auto& [labelled, relation] : child->relations(QAccessible::Labelled)) {
+        Q_UNUSED(relation);
+        if (labelled->role() != QAccessible::StaticText || told.contains(labelled)) continue;
+        told.append(labelled);
+        item += labelled->text(QAccessible::Name).trimmed();
+      }
+      if (item.isEmpty()) continue;
+      if (!item.endsWith(u'。') && !item.endsWith(u'！') && !item.endsWith(u'？') && !item.endsWith(u'!')) item += u'、';
+      said.append(item);
+    }
+  }
+};
+
+// A group of choices (a group box): named by its title, which a reader
+// says once as the focus comes into the group. Qt makes it a panel, which a
+// reader calls one aloud; a filler is a group whose name alone is said.
+class GroupAccessible : public ContainerAccessible {
+ public:
+  explicit GroupAccessible(QGroupBox* group) : ContainerAccessible(group, QAccessible::Client) {}
+  QString text(QAccessible::Text t) const override {
+    auto* group = qobject_cast<QGroupBox*>(widget());
+    if (t == QAccessible::Name && group) return PlainName(group->title());
+    return ContainerAccessible::text(t);
+  }
+};
+
+// A choice of a group: a radio button named by its text, its group being
+// its parent rather than its label, so that a reader says the group once
+// as the focus comes in and not again at every choice.
+class ChoiceAccessible : public QAccessibleWidget {
+ public:
+  explicit ChoiceAccessible(QRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {
+    addControllingSignal(QStringLiteral("toggled(bool)"));
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return PlainName(button()->text());
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> kept;
+    for (const auto& relation : QAccessibleWidget::relations(match)) {
+      if (relation.second == QAccessible::Label && qobject_cast<QGroupBox*>(relation.first->object())) continue;
+      kept.append(relation);
+    }
+    return kept;
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      if (button()->isEnabled()) QMetaObject::invokeMethod(button(), &QAbstractButton::click, Qt::QueuedConnection);
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+// A message box: an alert whose text is its message, which a reader says
+// once with its title when the box appears, as the text of the alert itself
+// (a reader that reads the box's labels finds the same words there).
+class AlertAccessible : public ContainerAccessible, public QAccessibleTextInterface {
+ public:
+  explicit AlertAccessible(QMessageBox* box) : ContainerAccessible(box, QAccessible::AlertMessage) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return ContainerAccessible::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override { return ContainerAccessible::text(t); }
+  QString text(int startOffset, int endOffset) const override {
+    const QString all = message();
+    const auto start = std::clamp(startOffset, 0, static_cast<int>(all.size()));
+    const auto end = std::clamp(endOffset < 0 ? static_cast<int>(all.size()) : endOffset, start, static_cast<int>(all.size()));
+    return all.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(message().size()); }
+  int selectionCount() const override { return 0; }
+  void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = std::max(offset, characterCount());
+    return {};
+  }
+
+ private:
+  QString message() const {
+    auto* box = qobject_cast<QMessageBox*>(widget());
+    return box ? box->text() : QString();
   }
 };
 
@@ -307,9 +444,11 @@ class MenuItemAccessible : public QAccessibleInterface, public QAccessibleAction
       if (auto* menu = qobject_cast<QMenu*>(owner_.data())) menu->setActiveAction(action_);
     }
   }
+  // Told as readers take a binding: "mnemonic;full path;key", the key being
+  // the one a reader says with the item (F1, Alt+X).
   QStringList keyBindingsForAction(const QString&) const override {
     const QString binding = key();
-    return binding.isEmpty() ? QStringList() : QStringList{binding};
+    return binding.isEmpty() ? QStringList() : QStringList{QStringLiteral(";;") + binding};
   }
 
  private:
@@ -371,13 +510,35 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   auto* widget = static_cast<QWidget*>(object);
   if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
   if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
-  if (qobject_cast<MessageBox*>(object)) return new ContainerAccessible(widget, QAccessible::AlertMessage);
+  if (auto* box = qobject_cast<MessageBox*>(object)) return new AlertAccessible(box);
+  if (auto* group = qobject_cast<QGroupBox*>(object)) return new GroupAccessible(group);
+  if (auto* choice = qobject_cast<QRadioButton*>(object)) return new ChoiceAccessible(choice);
   if (qobject_cast<DialogForm*>(object)) return new ContainerAccessible(widget, QAccessible::Dialog);
   if (qobject_cast<MenuForm*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (qobject_cast<ClientArea*>(object)) return new ContainerAccessible(widget, QAccessible::Client);
   // A plain frame groups controls and may hold decoration.
   if (className == QLatin1String("QFrame")) return new ContainerAccessible(widget, QAccessible::Grouping);
   return nullptr;
+}
+
+// Qt 6.4's bridge tells a reader of a new name or description with the
+// object where the text belongs, which a reader cannot say (Orca 43 drops
+// it as bad content); the game sends the signal itself, on the bridge's own
+// connection, with the text, as later bridges do.
+bool TellProperty(QAccessibleEvent& event, QPlatformAccessibility& bridge) {
+  const bool name = event.type() == QAccessible::NameChanged;
+  auto* spi = dynamic_cast<QSpiAccessibleBridge*>(&bridge);
+  QAccessibleInterface* iface = event.accessibleInterface();
+  if (!spi || !iface || iface->object() == qApp) return false;
+  QDBusConnection bus = spi->dBusConnection();
+  if (!bus.isConnected()) return false;
+  QDBusMessage signal = QDBusMessage::createSignal(
+      QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface)),
+      QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+  const QString text = iface->text(name ? QAccessible::Name : QAccessible::Description);
+  signal.setArguments({name ? QStringLiteral("accessible-name") : QStringLiteral("accessible-description"), 0, 0,
+                       QVariant::fromValue(QDBusVariant(text)), QVariant::fromValue(QVariantMap())});
+  return bus.send(signal);
 }
 
 // Qt hands every change to the platform's bridge; the game's own handler
@@ -389,9 +550,28 @@ void TellReader(QAccessibleEvent* event) {
   if (!bridge) return;
   // The help window has the keyboard focus for its page, which is what the
   // reader reads from there.
-  if (auto* help = qobject_cast<HelpWindow*>(event->object()); help && event->type() == QAccessible::Focus) {
-    QAccessibleEvent page(help->viewport(), QAccessible::Focus);
-    bridge->notifyAccessibilityUpdate(&page);
+  // The caret and the selection the window keeps are the page's too.
+  if (auto* help = qobject_cast<HelpWindow*>(event->object())) {
+    if (event->type() == QAccessible::Focus) {
+      QAccessibleEvent page(help->viewport(), QAccessible::Focus);
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
+    if (event->type() == QAccessible::TextCaretMoved) {
+      QAccessibleTextCursorEvent page(help->viewport(), help->textCursor().position());
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
+    if (event->type() == QAccessible::TextSelectionChanged) {
+      const QTextCursor cursor = help->textCursor();
+      QAccessibleTextSelectionEvent page(help->viewport(), cursor.selectionStart(), cursor.selectionEnd());
+      page.setCursorPosition(cursor.position());
+      bridge->notifyAccessibilityUpdate(&page);
+      return;
+    }
+  }
+  if ((event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged) &&
+      TellProperty(*event, *bridge)) {
     return;
   }
   bridge->notifyAccessibilityUpdate(event);

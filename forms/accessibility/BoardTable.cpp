@@ -6,8 +6,10 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QEvent>
 
 #include "widgets/PictureBox.h"
+#include "widgets/Pictures.h"
 #include "widgets/TileButton.h"
 
 namespace zelmora::forms {
@@ -35,6 +37,7 @@ class BoardAccessible : public QAccessibleObject, public QAccessibleTableInterfa
   QAccessible::Role role() const override { return QAccessible::Table; }
   QAccessible::State state() const override { return {}; }
   QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return board().news();
     return t == QAccessible::Name ? QString::fromUtf16(u"盤面") : QString();
   }
   QWindow* window() const override { return board().client().window()->windowHandle(); }
@@ -109,14 +112,37 @@ class CellAccessible : public QAccessibleWidget, public QAccessibleTableCellInte
     return QAccessibleWidget::interface_cast(type);
   }
 
+  // A tile is a button wherever it is: a reader that moves through a table's
+  // cells reads a whole row each time the row changes, where a player
+  // moving up or down the board wants the one tile the focus reaches. The
+  // board's table still finds it by its row and column.
   QAccessible::Role role() const override {
-    if (board()) return QAccessible::Cell;
-    return tile() ? QAccessible::Button : QAccessible::Graphic;
+    if (tile()) return QAccessible::Button;
+    return board() ? QAccessible::Cell : QAccessible::Graphic;
   }
 
   QAccessibleInterface* parent() const override {
     if (BoardTable* on = board()) return QAccessible::queryAccessibleInterface(on);
     return QAccessibleWidget::parent();
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) {
+      if (BoardTable* on = board()) return on->news(widget());
+    }
+    // A picture on the board is named as the tile it shows: its place and
+    // the colour it shows ("1行目 2列目 紫"); any other picture by what it
+    // has been given, which is nothing for decoration.
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      auto* picture = qobject_cast<PictureBox*>(widget());
+      if (BoardTable* on = board(); on && picture) {
+        const int index = TileAt(on->rowOf(picture), on->columnOf(picture));
+        for (Picture shown : {Picture::Blue, Picture::Red, Picture::Purple}) {
+          if (picture->pictureName() == PictureName(shown)) return TileDescription(index, shown);
+        }
+      }
+    }
+    return QAccessibleWidget::text(t);
   }
 
   QStringList actionNames() const override {
@@ -166,6 +192,56 @@ void BoardTable::setCell(int index, QWidget* tile, QWidget* overlay) {
   if (!IsTile(index)) return;
   tiles_[static_cast<std::size_t>(index)] = tile;
   overlays_[static_cast<std::size_t>(index)] = overlay;
+  if (auto* button = qobject_cast<TileButton*>(tile)) {
+    button->installEventFilter(this);
+    // The game makes the move when the tile is clicked, and the move is
+    // told on the next turn of the event loop, when the tiles and the
+    // counter show it. A move that opened a window on the way (the clear
+    // notice) is told by that window instead.
+    connect(button, &TileButton::pressed, this, [this] { pressedAt_ = windowChanges_; });
+    connect(button, &TileButton::clicked, this, [this, button] {
+      if (pressedAt_ != windowChanges_) return;
+      QMetaObject::invokeMethod(
+          this, [this, played = QPointer<QWidget>(button)] { this->played(played); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void BoardTable::played(QWidget* tile) {
+  if (!tile || !tile->isVisible() || !tile->hasFocus() || !tile->isActiveWindow() || !QAccessible::isActive()) return;
+  played_ = tile;
+  tell(tile);
+}
+
+// Told by the tile, for a reader that hears news of the focused object
+// alone, and by the board around it, for one that hears the news of the
+// focused object's ancestors, and takes the tile's own new name as the
+// news of the tile.
+void BoardTable::tell(QWidget* tile) {
+  QAccessibleEvent byTile(tile, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&byTile);
+  QAccessibleEvent byBoard(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&byBoard);
+}
+
+bool BoardTable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate) ++windowChanges_;
+  if ((event->type() == QEvent::FocusOut || event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) &&
+      watched == played_) {
+    QWidget* tile = played_;
+    played_ = nullptr;
+    tell(tile);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+QString BoardTable::news(const QWidget* cell) const { return cell && cell == played_ ? news() : QString(); }
+
+QString BoardTable::news() const {
+  auto* tile = qobject_cast<const TileButton*>(played_.data());
+  if (!tile || !counter_) return {};
+  QAccessibleInterface* counter = QAccessible::queryAccessibleInterface(counter_.data());
+  return counter ? counter->text(QAccessible::Name) : QString();
 }
 
 QWidget* BoardTable::cellAt(int row, int column) const {

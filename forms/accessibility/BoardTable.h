@@ -1,6 +1,9 @@
 // The board in the accessibility tree: a table of 5 rows and 5 columns, read
 // row by row, whose cells are the tiles, or the replay's pictures while the
-// tiles are hidden. A reader presses a tile's cell to play it.
+// tiles are hidden. A reader presses a tile's cell to play it. After a move
+// the tile that keeps the focus names its new colour, and describes the new
+// count ("クリック回数 3"), which a reader says as news of the focused
+// object; the description goes again with the focus.
 #pragma once
 
 #include <array>
@@ -25,6 +28,8 @@ class BoardTable : public QObject {
 
   // Tile i of the board (numbered down each column) and its replay picture.
   void setCell(int index, QWidget* tile, QWidget* overlay);
+  // The label that counts the moves.
+  void setCounter(QWidget* counter) { counter_ = counter; }
 
   QWidget& client() const { return client_; }
   // What shows at row, column: the tile, or its replay picture while the
@@ -34,13 +39,28 @@ class BoardTable : public QObject {
   bool holds(const QWidget* widget) const;
   int rowOf(const QWidget* widget) const;
   int columnOf(const QWidget* widget) const;
+  // What the last move did, told by the tile played while it keeps the
+  // focus; empty for any other.
+  QString news(const QWidget* cell) const;
+  // The same, told by the board.
+  QString news() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int indexOf(const QWidget* widget) const;
+  void played(QWidget* tile);
+  void tell(QWidget* tile);
 
   QWidget& client_;
   std::array<QPointer<QWidget>, kTileCount> tiles_;
   std::array<QPointer<QWidget>, kTileCount> overlays_;
+  QPointer<QWidget> counter_;
+  QPointer<QWidget> played_;
+  // Windows the board's window gave way to, counted when a tile is pressed.
+  unsigned windowChanges_ = 0;
+  unsigned pressedAt_ = 0;
 };
 
 // The interface of the board itself, or of a tile or picture (a cell when it

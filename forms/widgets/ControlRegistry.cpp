@@ -68,8 +68,6 @@ void ControlRegistry::setControlPicture(Control control, int index, Picture pict
     tile->setPicture(picture);
   } else if (auto* box = qobject_cast<PictureBox*>(object)) {
     box->setPictureName(PictureName(picture));
-    // The overlays of the replay show a tile each.
-    box->setAccessibleName(TileDescription(index, picture));
   }
 }
 

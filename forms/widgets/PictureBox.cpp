@@ -1,6 +1,7 @@
 // Painting of a picture at its place, at the screen's own pixel density.
 #include "widgets/PictureBox.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "widgets/Pictures.h"
@@ -16,6 +17,9 @@ void PictureBox::setPictureName(const QString& name) {
   if (name == name_) return;
   name_ = name;
   update();
+  // What it shows is what it is called, where it is called anything.
+  QAccessibleEvent renamed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&renamed);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

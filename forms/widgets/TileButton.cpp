@@ -9,14 +9,15 @@
 
 namespace zelmora::forms {
 
-QString TileDescription(int index, Picture picture) {
+QString ColourName(Picture picture) {
   const char16_t* colour = u"青";
   if (picture == Picture::Red) colour = u"赤";
   if (picture == Picture::Purple) colour = u"紫";
-  return QStringLiteral("%1行目 %2列目 %3")
-      .arg(TileRow(index) + 1)
-      .arg(TileColumn(index) + 1)
-      .arg(QString::fromUtf16(colour));
+  return QString::fromUtf16(colour);
+}
+
+QString TileDescription(int index, Picture picture) {
+  return QStringLiteral("%1行目 %2列目 %3").arg(TileRow(index) + 1).arg(TileColumn(index) + 1).arg(ColourName(picture));
 }
 
 TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {

@@ -35,6 +35,8 @@ class TileButton : public QAbstractButton {
   Picture picture_ = Picture::Blue;
 };
 
+// "青": the colour a tile shows, as a screen reader says it.
+QString ColourName(Picture picture);
 // "1行目 2列目 青": what a screen reader says for a tile.
 QString TileDescription(int index, Picture picture);
 

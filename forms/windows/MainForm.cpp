@@ -34,10 +34,11 @@ MainForm::MainForm(Game& game)
                            .pointSize = 14.25,
                            .bold = true};
   addLabel(Control::Label1, 0, Twips(360, 120, 1815, 375), QString(), counter);
-  qobject_cast<GameLabel*>(addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter))
-      ->setCaption(QString::fromUtf16(u"クリック回数"));
+  auto* count = qobject_cast<GameLabel*>(addLabel(Control::Label2, 0, Twips(2280, 120, 495, 375), QString(), counter));
+  count->setCaption(QString::fromUtf16(u"クリック回数"));
 
   auto* board = new BoardTable(client());
+  board->setCounter(count);
   for (int i = 0; i < kTileCount; ++i) {
     auto* tile = add(Control::Command1, i, new TileButton(i, &client()));
     tile->setGeometry(TilePlace(i));
@@ -56,7 +57,6 @@ MainForm::MainForm(Game& game)
     overlay->setGeometry(TilePlace(i));
     board->setCell(i, tile(i), overlay);
     overlay->hide();
-    overlay->setAccessibleName(TileDescription(i, Picture::Blue));
   }
 
   auto* giveUp = addButton(Control::Command2, 0, Twips(360, 3240, 975, 375), QString::fromUtf16(u"ギブアップ"));

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -247,7 +249,12 @@ TEST(AccessibilityOfTheMessageBoxes, AreAlertsTitledWithTheirMessageAndPlainButt
   QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&box);
   EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
   EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Zelmora"));
-  EXPECT_EQ(alert->text(QAccessible::Description), QString::fromUtf16(u"本当にギブアップしますか？"));
+  // The message is the alert's own text, which a reader says once with the
+  // title; as its description too, a reader would say it twice.
+  QAccessibleTextInterface* text = alert->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUtf16(u"本当にギブアップしますか？"));
+  EXPECT_TRUE(alert->text(QAccessible::Description).isEmpty());
   std::vector<QString> buttons;
   bool textRead = false;
   for (QAccessibleInterface* iface : Tree(alert)) {
@@ -294,6 +301,9 @@ TEST_F(Accessibility, TheBoardIsATableReadRowByRow) {
       EXPECT_EQ(cell->object(), s.control(Window::MainForm, Control::Command1, column * 5 + row));
       EXPECT_TRUE(
           cell->text(QAccessible::Name).startsWith(QStringLiteral("%1行目 %2列目 ").arg(row + 1).arg(column + 1)));
+      // A tile is a button in its cell: a reader moving up or down reads the
+      // one tile, where it would read a table cell's whole row.
+      EXPECT_EQ(cell->role(), QAccessible::Button);
       ASSERT_NE(cell->tableCellInterface(), nullptr);
       EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
       EXPECT_EQ(cell->tableCellInterface()->columnIndex(), column);
@@ -359,18 +369,70 @@ TEST(AccessibilityOfTheStageInformation, EveryValueIsLabelledByItsCaption) {
   }
 }
 
+// The stage information describes itself by what it shows, each caption
+// with its value, in reading order, which a reader says as it opens.
+TEST(AccessibilityOfTheStageInformation, DescribesItselfCaptionByCaption) {
+  ShownForm info(Window::JyouhouForm);
+  const std::pair<Control, const char16_t*> values[] = {
+      {Control::Label1, u"3"}, {Control::Label6, u"2"}, {Control::Label2, u"4"}, {Control::Label3, u"12"},
+      {Control::Label5, u"abcdefgh"},
+  };
+  for (const auto& [control, text] : values) info.get<QLabel>(control)->setText(QString::fromUtf16(text));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&info.window())->text(QAccessible::Description),
+            QString::fromUtf16(u"ステージ ：3、難易度 ：2、最小カウント ：4、クリア条件 ：12、パスワード：abcdefgh"));
+}
+
+// The options' group is named once, by its title, and is no panel; its
+// choices are not labelled by it, so a reader does not say it at each
+// choice; Down and Up move the choice as Right and Left do.
+TEST(AccessibilityOfTheOptions, TheGroupIsNamedOnceAndEveryArrowMovesTheChoice) {
+  ShownForm options(Window::OptionForm);
+  auto* group = options.get<QGroupBox>(Control::Frame1);
+  ASSERT_NE(group, nullptr);
+  QAccessibleInterface* groupFace = QAccessible::queryAccessibleInterface(group);
+  EXPECT_NE(groupFace->role(), QAccessible::Grouping);
+  EXPECT_EQ(groupFace->text(QAccessible::Name), QString::fromUtf16(u"難易度"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&options.window())->text(QAccessible::Description),
+            QString::fromUtf16(u"難易度"));
+  QRadioButton* choices[3];
+  for (int k = 0; k < 3; ++k) {
+    choices[k] = options.get<QRadioButton>(Control::Option1, k);
+    ASSERT_NE(choices[k], nullptr);
+    QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(choices[k]);
+    EXPECT_EQ(choice->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(choice->relations(QAccessible::Label).isEmpty()) << k;
+  }
+  choices[0]->setChecked(true);
+  choices[0]->setFocus();
+  const struct {
+    Qt::Key key;
+    int reached;
+  } moves[] = {{Qt::Key_Down, 1}, {Qt::Key_Right, 2}, {Qt::Key_Up, 1}, {Qt::Key_Left, 0}};
+  for (const auto& move : moves) {
+    QTest::keyClick(QApplication::focusWidget(), move.key);
+    EXPECT_TRUE(choices[move.reached]->isChecked()) << move.key;
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(choices[move.reached])->state().checked) << move.key;
+  }
+}
+
 TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
   startRun(Control::Command1);
   std::vector<QString> items;
   QAccessibleInterface* about = nullptr;
   QString topicKey;
+  QStringList optionBinding;
   for (QAccessibleInterface* iface : TreeOf(s.form(Window::MainForm)->window())) {
     if (iface->role() != QAccessible::MenuItem) continue;
     const QString name = iface->text(QAccessible::Name);
     items.push_back(name);
     if (name == QString::fromUtf16(u"バージョン情報")) about = iface;
     if (name == QString::fromUtf16(u"トピックの検索")) topicKey = iface->text(QAccessible::Accelerator);
+    // A reader says the key of the binding's third field with the item.
+    if (name == QString::fromUtf16(u"オプション") && iface->actionInterface()) {
+      optionBinding = iface->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+    }
   }
+  EXPECT_EQ(optionBinding, QStringList{QStringLiteral(";;") + QKeySequence(Qt::Key_F4).toString(QKeySequence::NativeText)});
   for (const char16_t* expected :
        {u"メニュー", u"終了", u"ヘルプ", u"トピックの検索", u"バージョン情報", u"オプション"}) {
     EXPECT_NE(std::find(items.begin(), items.end(), QString::fromUtf16(expected)), items.end())
