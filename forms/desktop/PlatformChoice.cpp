@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 namespace zelmora::forms {
@@ -51,14 +52,37 @@ bool CompositorFramesWindows(const char* display) {
   return answered && offers.decorations;
 }
 
+namespace {
+
+// True when QT_QPA_PLATFORM, a list Qt tries in turn, names the Wayland
+// platform that draws in shared memory; nothing named is Qt's own choice,
+// which is that platform wherever a compositor is named.
+bool NamesPlainWayland(const QByteArray& platforms) {
+  if (platforms.isEmpty()) return true;
+  for (const QByteArray& platform : platforms.split(';')) {
+    if (platform.trimmed() == "wayland") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ChoosePlatform() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   // Qt itself runs on Wayland only where a compositor is named.
   if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") return;
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-  if (CompositorFramesWindows()) return;
-  // Should the X server not answer after all, Qt falls back to Wayland.
-  qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+  const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+  if (!NamesPlainWayland(named)) return;
+  const bool frames = CompositorFramesWindows();
+  if (named.isEmpty() && !frames && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+    // Should the X server not answer after all, Qt falls back to Wayland,
+    // with title bars of its own.
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    return;
+  }
+  if (frames && !qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
+      !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+  }
 }
 
 }  // namespace zelmora::forms
