@@ -1,6 +1,8 @@
 // Drawing and keyboard handling of a board tile.
 #include "widgets/TileButton.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -24,11 +26,42 @@ TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), in
   describe();
 }
 
+bool TileButton::event(QEvent* event) {
+  const bool handled = QAbstractButton::event(event);
+  // Every pixel is drawn in paintEvent, so nothing under a tile is drawn
+  // first, and a tile hides what it covers from repaints. Said once the
+  // style has polished the button, as polishing takes it back.
+  if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
+  return handled;
+}
+
 void TileButton::setPicture(Picture picture) {
   if (picture == picture_) return;
   picture_ = picture;
   describe();
-  update();
+  // The tiles are a pixel larger than their pitch: each one's right and
+  // bottom edges lie under its neighbours, which are drawn over it. Only the
+  // part the player sees changes, and repainting just that keeps the
+  // neighbours out of it, so a click repaints only the tiles it flips.
+  update(shownPart());
+}
+
+QRegion TileButton::shownPart() const {
+  QRegion shown(rect());
+  const QWidget* parent = parentWidget();
+  if (!parent) return shown;
+  const QObjectList& siblings = parent->children();
+  // Siblings stand in the order they are stacked: later ones are drawn over
+  // this one, and only an opaque one hides what lies under it.
+  auto above = std::find(siblings.begin(), siblings.end(), static_cast<const QObject*>(this));
+  if (above == siblings.end()) return shown;
+  while (++above != siblings.end()) {
+    const auto* widget = qobject_cast<const QWidget*>(*above);
+    if (widget && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) && !widget->isWindow()) {
+      shown -= widget->geometry().translated(-pos());
+    }
+  }
+  return shown;
 }
 
 QSize TileButton::sizeHint() const { return {33, 33}; }
