@@ -2,6 +2,8 @@
 #include "widgets/TileButton.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,7 +13,9 @@
 
 namespace zelmora::forms {
 
-QString TileDescription(int index, Picture picture) {
+namespace {
+
+QString ComposeDescription(int index, Picture picture) {
   const char16_t* colour = u"青";
   if (picture == Picture::Red) colour = u"赤";
   if (picture == Picture::Purple) colour = u"紫";
@@ -19,6 +23,23 @@ QString TileDescription(int index, Picture picture) {
       .arg(TileRow(index) + 1)
       .arg(TileColumn(index) + 1)
       .arg(QString::fromUtf16(colour));
+}
+
+}  // namespace
+
+QString TileDescription(int index, Picture picture) {
+  // Every click renames five tiles: the names are made once, not each time.
+  static const std::array<QString, kTileCount * 3> names = [] {
+    std::array<QString, kTileCount * 3> made;
+    for (int i = 0; i < kTileCount; ++i) {
+      for (const Picture p : {Picture::Blue, Picture::Red, Picture::Purple}) {
+        made[static_cast<std::size_t>(i * 3 + static_cast<int>(p))] = ComposeDescription(i, p);
+      }
+    }
+    return made;
+  }();
+  if (index < 0 || index >= kTileCount) return ComposeDescription(index, picture);
+  return names[static_cast<std::size_t>(index * 3 + static_cast<int>(picture))];
 }
 
 TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
@@ -56,9 +77,14 @@ QRegion TileButton::shownPart() const {
   auto above = std::find(siblings.begin(), siblings.end(), static_cast<const QObject*>(this));
   if (above == siblings.end()) return shown;
   while (++above != siblings.end()) {
-    const auto* widget = qobject_cast<const QWidget*>(*above);
-    if (widget && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) && !widget->isWindow()) {
-      shown -= widget->geometry().translated(-pos());
+    // Most siblings lie elsewhere on the window: a rectangle test is cheap,
+    // a region sum is not.
+    if (!(*above)->isWidgetType()) continue;
+    const auto* widget = static_cast<const QWidget*>(*above);
+    const QRect over = widget->geometry().translated(-pos());
+    if (over.intersects(rect()) && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+        !widget->isWindow()) {
+      shown -= over;
     }
   }
   return shown;
