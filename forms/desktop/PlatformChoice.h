@@ -28,6 +28,11 @@ namespace zelmora::forms {
 // or the wayland-egl platform, gets Qt's OpenGL path as asked.
 void ChoosePlatform();
 
+// Call once the application object exists and before any window is made:
+// where ChoosePlatform had no X server to choose and so asked nothing, the
+// compositor is asked over Qt's own connection whether it frames windows.
+void ChooseTitleBars();
+
 // True when the compositor `display` names (the environment's when null)
 // frames the windows of its clients itself, which is what the game needs of
 // it to run on Wayland; false also when it cannot be reached.
