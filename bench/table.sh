@@ -22,11 +22,11 @@
 # frame handed to the compositor), an X one by bench/first_paint. A desktop
 # the machine lacks is left out, with the reason.
 #
-# A click: the game's board and a bare Qt button that changes colour are
-# clicked in turn through the X server (xdotool), CLICKS times each
-# (ZELMORA_BENCH_CLICKS, default 100) at 20 a second; each one's processor
-# time over the clicks, less its time over as long a stretch without clicks
-# just before, divided by the clicks, is its cost of a click.
+# A click: the game's board and a bare Qt button that changes colour, both
+# running, are clicked through the X server (xdotool), CLICKS times each
+# (ZELMORA_BENCH_CLICKS, default 100) at 20 a second, one after the other;
+# each one's processor time over its clicks, less its idle rate over the
+# same stretch, divided by the clicks, is its cost of a click.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
@@ -221,28 +221,41 @@ board_menu=$((HEIGHT - 250))
 button=$(window_of "$clicked_button" BareButton)
 xdotool windowmove "$button" 0 0
 sleep 1
+# click_stretch WINDOW X Y: the clicks on one program, the pointer kept
+# still over it: moving between the two windows would move the keyboard focus
+# with it (no window manager), and each window would redraw itself for that.
+click_stretch() {
+  local _
+  for _ in $(seq "$clicks"); do
+    click_in "$1" "$2" "$3"
+    sleep 0.05
+  done
+  sleep 0.5
+}
+pace=$(awk -v n="$clicks" 'BEGIN { print n * 0.05 + 0.5 }')
+# The game's idle stretch comes before its clicks; the button idles through
+# both and is clicked last.
 g0=$(cpu_ns "$clicked_game") b0=$(cpu_ns "$clicked_button") t0=$EPOCHREALTIME
-sleep "$(awk -v n="$clicks" 'BEGIN { print n / 20 }')"
-g1=$(cpu_ns "$clicked_game") b1=$(cpu_ns "$clicked_button") t1=$EPOCHREALTIME
+sleep "$pace"
+g1=$(cpu_ns "$clicked_game") t1=$EPOCHREALTIME
 # The middle tile flips itself and its four neighbours, and no stage is
 # solved by one tile alone.
-for _ in $(seq "$clicks"); do
-  click_in "$board" 104 $((board_menu + 120))
-  click_in "$button" 16 16
-  sleep 0.05
-done
-sleep 0.5
-g2=$(cpu_ns "$clicked_game") b2=$(cpu_ns "$clicked_button") t2=$EPOCHREALTIME
+click_stretch "$board" 104 $((board_menu + 120))
+g2=$(cpu_ns "$clicked_game") tg=$EPOCHREALTIME
+b1=$(cpu_ns "$clicked_button") tb=$EPOCHREALTIME
+click_stretch "$button" 16 16
+b2=$(cpu_ns "$clicked_button") t2=$EPOCHREALTIME
 kill "$clicked_game" "$clicked_button"
 wait "$clicked_game" "$clicked_button" 2>/dev/null || true
-# Each program's time over the clicks, less what it spends over as long
+# Each program's time over its clicks, less what it spends over as long
 # without them, per click, in µs.
-per_click() {
-  awk -v a="$1" -v b="$2" -v c="$3" -v ta="$t0" -v tb="$t1" -v tc="$t2" -v n="$clicks" \
-    'BEGIN { printf "%.1f\n", ((c - b) - (b - a) * (tc - tb) / (tb - ta)) / n / 1000 }'
+per_click() {  # IDLE_NS IDLE_S CLICKS_NS CLICKS_S
+  awk -v in_="$1" -v is="$2" -v cn="$3" -v cs="$4" -v n="$clicks" \
+    'BEGIN { printf "%.1f\n", (cn - in_ * cs / is) / n / 1000 }'
 }
-game_click=$(per_click "$g0" "$g1" "$g2")
-button_click=$(per_click "$b0" "$b1" "$b2")
+game_click=$(per_click $((g1 - g0)) "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" $((g2 - g1)) "$(awk -v a="$t1" -v b="$tg" 'BEGIN { print b - a }')")
+button_click=$(per_click $((b1 - b0)) "$(awk -v a="$t0" -v b="$tb" 'BEGIN { print b - a }')" \
+  $((b2 - b1)) "$(awk -v a="$tb" -v b="$t2" 'BEGIN { print b - a }')")
 
 
 awk -v rounds="$rounds" -v late_rounds="$late_rounds" -v late_gap="$late_gap" \
@@ -286,7 +299,7 @@ awk -v rounds="$rounds" -v late_rounds="$late_rounds" -v late_gap="$late_gap" \
     }
     printf "\nOn Wayland the first paint is the first frame the program hands the compositor, from its own\n"
     printf "record of the protocol; through XWayland it is the X server'\''s first DAMAGE, as above.\n"
-    printf "\nA click, side by side over %d clicks each, processor time less the same stretch idle:\n\n", clicks
+    printf "\nA click, %d clicks on each in one run, processor time less its idle rate:\n\n", clicks
     print "| Program | CPU per click |"
     print "|---|---|"
     printf "| the game (a tile that flips five) | %.1f µs |\n", gclick
