@@ -408,19 +408,22 @@ TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWin
 // The game draws its windows itself and hands them over in shared memory:
 // it starts no OpenGL (Mesa's EGL and its driver, some 50 MiB) and Qt warns
 // of nothing, while a player who names Qt's OpenGL buffers gets them. Qt 6.4
-// to 6.7 need OpenGL to draw title bars of their own, which the game lets
-// them draw only where the compositor frames no window (GNOME without its X
-// server). The game's side of the protocol, which libwayland writes to its
+// to 6.7 start OpenGL to ask whether they can draw title bars, and need it to
+// draw them, which the game lets them do only where the compositor frames no
+// window (weston, GNOME without its X server); Qt 6.8 starts it only for a
+// window that draws with it, which the game has none of, whatever the player
+// names. The game's side of the protocol, which libwayland writes to its
 // standard error, tells when its first picture has gone to the compositor.
 TEST_F(OnWayland, TheGameStartsNoOpenGLUnlessThePlayerAsksForIt) {
-  const bool titleBarsNeedOpenGL = !CompositorFramesWindows() && QLibraryInfo::version() < QVersionNumber(6, 8);
+  const bool askingStartsOpenGL = QLibraryInfo::version() < QVersionNumber(6, 8);
+  const bool titleBarsNeedOpenGL = !CompositorFramesWindows() && askingStartsOpenGL;
   struct Start {
     const char* variable;  // what the player sets, or nothing
     bool openGL;
   };
   const Start starts[] = {
       {nullptr, titleBarsNeedOpenGL},
-      {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl", true},
+      {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl", askingStartsOpenGL},
   };
   static const QRegularExpression picture(QStringLiteral(R"(-> wl_surface[@#]\d+\.attach\(wl_buffer)"));
   for (const Start& start : starts) {
