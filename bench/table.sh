@@ -98,8 +98,10 @@ wayland_watch() {
 run_one() {
   case $1 in
     kwin | gnomewl) wayland_watch "$1" "$2" ;;
-    # shellcheck disable=SC2046
-    *) bench_watch "$1" $(command_of "$2") ;;
+    *)
+      # shellcheck disable=SC2046
+      bench_watch "$1" $(command_of "$2")
+      ;;
   esac
 }
 
