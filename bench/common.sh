@@ -9,12 +9,15 @@
 bench_build() {
   ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" "${ZELMORA_BENCH_PACKAGES[@]}"
   cmake --preset release -DZELMORA_BENCH=ON -DZELMORA_TESTS=OFF >/dev/null
-  cmake --build --preset release -j "$(jobs_count)" --target zelmora bare_window ticker linked_only first_paint core_bench >/dev/null
+  cmake --build --preset release -j "$(jobs_count)" --target zelmora bare_window bare_button ticker linked_only \
+    first_paint wayland_first_paint core_bench >/dev/null
   GAME=$PWD/build/release/forms/zelmora
   BARE=$PWD/build/release/bench/bare_window
   TICKER=$PWD/build/release/bench/ticker
   LINKED=$PWD/build/release/bench/linked_only
   WATCH=$PWD/build/release/bench/first_paint
+  WAYLAND_WATCH=$PWD/build/release/bench/wayland_first_paint
+  BUTTON=$PWD/build/release/bench/bare_button
 }
 
 # Runs the calling script again inside its own D-Bus session bus (ended with

@@ -35,6 +35,7 @@ bool PrepareApplication() {
 }
 
 void SetUpApplication() {
+  ChooseTitleBars();
   InitialiseAssets();
   // Names the desktop entry: the app id on Wayland, the window class the
   // desktop groups the game's windows by.

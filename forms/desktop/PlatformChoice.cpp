@@ -1,5 +1,8 @@
-// One look at the compositor's globals: a connection and a round trip of its
-// registry, well under a millisecond.
+// One look at the compositor's globals: a round trip of its registry, on a
+// connection of its own before Qt starts where the game may yet go through
+// the X server, else on Qt's own connection. A compositor may set up each new
+// client at some cost: kwin reads the client's whole executable twice before
+// it answers the first request, some 5 ms for the game.
 #include "desktop/PlatformChoice.h"
 
 #include <wayland-client.h>
@@ -8,7 +11,10 @@
 #include <cstring>
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QList>
 #include <QtGlobal>
+#include <qpa/qplatformnativeinterface.h>
 
 namespace zelmora::forms {
 namespace {
@@ -37,28 +43,84 @@ void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 
 constexpr wl_registry_listener kListener = {Global, GlobalRemoved};
 
+// Whether the compositor has been asked already.
+bool asked = false;
+
+// The globals seen through `connection`, on a queue of their own so that
+// nothing else waiting on that connection is dispatched meanwhile.
+bool FramesThrough(wl_display* connection) {
+  Offers offers;
+  wl_event_queue* queue = wl_display_create_queue(connection);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(connection));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_registry_add_listener(registry, &kListener, &offers);
+  const bool answered = wl_display_roundtrip_queue(connection, queue) >= 0;
+  wl_registry_destroy(registry);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_event_queue_destroy(queue);
+  return answered && offers.decorations;
+}
+
+// Tells Qt it draws no title bars, unless the player said how Qt hands its
+// pictures over or whether it draws title bars.
+void DrawNoTitleBars() {
+  if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
+      !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+  }
+}
+
 }  // namespace
 
 bool CompositorFramesWindows(const char* display) {
   wl_display* connection = wl_display_connect(display);
   if (!connection) return false;
-  Offers offers;
-  wl_registry* registry = wl_display_get_registry(connection);
-  wl_registry_add_listener(registry, &kListener, &offers);
-  const bool answered = wl_display_roundtrip(connection) >= 0;
-  wl_registry_destroy(registry);
+  const bool frames = FramesThrough(connection);
   wl_display_disconnect(connection);
-  return answered && offers.decorations;
+  return frames;
 }
 
+namespace {
+
+// True when QT_QPA_PLATFORM, a list Qt tries in turn, names the Wayland
+// platform that draws in shared memory; nothing named is Qt's own choice,
+// which is that platform wherever a compositor is named.
+bool NamesPlainWayland(const QByteArray& platforms) {
+  if (platforms.isEmpty()) return true;
+  for (const QByteArray& platform : platforms.split(';')) {
+    if (platform.trimmed() == "wayland") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ChoosePlatform() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
   // Qt itself runs on Wayland only where a compositor is named.
   if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland") return;
+  const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+  if (!NamesPlainWayland(named)) return;
+  // Without an X server there is nothing to choose: Qt's own connection
+  // answers the rest once it is made.
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-  if (CompositorFramesWindows()) return;
-  // Should the X server not answer after all, Qt falls back to Wayland.
-  qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+  asked = true;
+  const bool frames = CompositorFramesWindows();
+  if (named.isEmpty() && !frames) {
+    // Should the X server not answer after all, Qt falls back to Wayland,
+    // with title bars of its own.
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    return;
+  }
+  if (frames) DrawNoTitleBars();
+}
+
+void ChooseTitleBars() {
+  if (asked || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  asked = true;
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  auto* connection = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+  if (connection && FramesThrough(connection)) DrawNoTitleBars();
 }
 
 }  // namespace zelmora::forms

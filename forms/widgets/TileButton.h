@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QRegion>
 
 #include "FormHost.h"
 
@@ -17,6 +18,8 @@ class TileButton : public QAbstractButton {
   int index() const { return index_; }
   Picture picture() const { return picture_; }
   void setPicture(Picture picture);
+  // What of the tile no tile drawn over it hides, in its own coordinates.
+  QRegion shownPart() const;
 
   QSize sizeHint() const override;
 
@@ -25,6 +28,7 @@ class TileButton : public QAbstractButton {
   void moveRequested(int rowStep, int columnStep);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

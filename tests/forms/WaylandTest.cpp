@@ -22,19 +22,25 @@
 #include <vector>
 
 #include <QAction>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QList>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "DesktopTest.h"
 #include "CompositorKeyboard.h"
+#include "desktop/PlatformChoice.h"
 #include "TestSupport.h"
 
 namespace zelmora::forms::test {
@@ -327,18 +333,32 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   }
 }
 
-// The platform plugin the real program runs on: "xcb" or "wayland".
-QString LoadedPlatform(qint64 pid) {
+// The libraries the real program has loaded, one line of /proc/PID/maps each
+// with code in it. Qt reads every platform plugin's description from a
+// read-only mapping of the file before it loads the one it chose, so a file
+// merely mapped has not been loaded: only its code segment says it was.
+QList<QByteArray> LoadedCode(qint64 pid) {
   QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
   if (!maps.open(QIODevice::ReadOnly)) return {};
-  const QByteArray mapped = maps.readAll();
-  // Qt maps every platform plugin's file for a moment to read what it is,
-  // whether it loads it or not; the Qt library a plugin is built on comes
-  // only once the plugin is loaded. Qt tries the platforms it is given in
-  // turn: one that did not start stays loaded beside the one that did,
-  // which comes later.
-  if (mapped.contains("libQt6WaylandClient.so")) return QStringLiteral("wayland");
-  if (mapped.contains("libQt6XcbQpa.so")) return QStringLiteral("xcb");
+  QList<QByteArray> loaded;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 6 && fields[1].size() == 4 && fields[1][2] == 'x') loaded.push_back(fields[5]);
+  }
+  return loaded;
+}
+
+bool AnyContains(const QList<QByteArray>& lines, const char* part) {
+  return std::any_of(lines.begin(), lines.end(), [part](const QByteArray& line) { return line.contains(part); });
+}
+
+// The platform plugin the real program runs on: "xcb" or "wayland".
+QString LoadedPlatform(qint64 pid) {
+  const QList<QByteArray> loaded = LoadedCode(pid);
+  // Qt tries the platforms it is given in turn: one that did not start stays
+  // loaded beside the one that did, which comes later.
+  if (AnyContains(loaded, "platforms/libqwayland")) return QStringLiteral("wayland");
+  if (AnyContains(loaded, "platforms/libqxcb.so")) return QStringLiteral("xcb");
   return {};
 }
 
@@ -377,6 +397,68 @@ TEST_F(OnWayland, TheProgramGoesThroughXWaylandOnlyWhereTheCompositorFramesNoWin
                                       << (start.platform ? start.platform : "unset");
     game.terminate();
     EXPECT_TRUE(game.waitForFinished());
+  }
+}
+
+// The game draws its windows itself and hands them over in shared memory:
+// it starts no OpenGL (Mesa's EGL and its driver, some 50 MiB) and Qt warns
+// of nothing, while a player who names Qt's OpenGL buffers gets them. Qt 6.4
+// to 6.7 start OpenGL to ask whether they can draw title bars, and need it to
+// draw them, which the game lets them do only where the compositor frames no
+// window (weston, GNOME without its X server); Qt 6.8 starts it only for a
+// window that draws with it, which the game has none of, whatever the player
+// names. The game's side of the protocol, which libwayland writes to its
+// standard error, tells when its first picture has gone to the compositor.
+TEST_F(OnWayland, TheGameStartsNoOpenGLUnlessThePlayerAsksForIt) {
+  const bool askingStartsOpenGL = QLibraryInfo::version() < QVersionNumber(6, 8);
+  const bool titleBarsNeedOpenGL = !CompositorFramesWindows() && askingStartsOpenGL;
+  struct Start {
+    const char* variable;  // what the player sets, or nothing
+    bool openGL;
+  };
+  const Start starts[] = {
+      {nullptr, titleBarsNeedOpenGL},
+      {"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=wayland-egl", askingStartsOpenGL},
+  };
+  static const QRegularExpression picture(QStringLiteral(R"(-> wl_surface[@#]\d+\.attach\(wl_buffer)"));
+  for (const Start& start : starts) {
+    const std::string asked = start.variable ? start.variable : "nothing";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    environment.remove(QStringLiteral("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"));
+    environment.remove(QStringLiteral("QT_WAYLAND_DISABLE_WINDOWDECORATION"));
+    if (start.variable) {
+      const QString variable = QString::fromLatin1(start.variable);
+      environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    }
+    QProcess game;
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral(ZELMORA_PROGRAM), {});
+    ASSERT_TRUE(game.waitForStarted());
+    QByteArray said;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+          said += game.readAllStandardError();
+          return picture.match(QString::fromUtf8(said)).hasMatch();
+        },
+        20000);
+    const QList<QByteArray> loaded = LoadedCode(game.processId());
+    game.terminate();
+    EXPECT_TRUE(game.waitForFinished());
+    ASSERT_TRUE(drawn) << "the game showed no picture, asked " << asked;
+    EXPECT_EQ(AnyContains(loaded, "libEGL_"), start.openGL) << "Mesa's EGL, asked " << asked;
+    EXPECT_EQ(AnyContains(loaded, "wayland-graphics-integration-client/"), start.openGL)
+        << "Qt's OpenGL buffers, asked " << asked;
+    EXPECT_TRUE(start.openGL || said.contains("wl_shm")) << "no shared memory, asked " << asked;
+    QList<QByteArray> warnings;
+    for (const QByteArray& line : said.split('\n')) {
+      if (line.contains("qt.qpa") && (line.contains("integration") || line.contains("EGL"))) warnings.push_back(line);
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << "asked " << asked << ", Qt warns: " << warnings.join('\n').toStdString();
   }
 }
 
