@@ -31,26 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "Watch.h"
+
 namespace {
 
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+using zelmora::bench::NowUs;
+using zelmora::bench::PeakKb;
 
 // Windows come and go while we subscribe to them; a window that is already
 // gone when our request arrives is no fault of the measurement.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-long PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
 
 // The process that owns a window, as the toolkit announces it in _NET_WM_PID;
 // 0 if the window does not say.

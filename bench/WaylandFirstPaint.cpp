@@ -28,22 +28,12 @@
 #include <set>
 #include <string>
 
+#include "Watch.h"
+
 namespace {
 
-std::int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-long PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
+using zelmora::bench::NowUs;
+using zelmora::bench::PeakKb;
 
 // The object id after "interface@" or "interface#" (libwayland writes the
 // one up to 1.22 and the other from 1.23 on), or empty.
