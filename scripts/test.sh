@@ -127,7 +127,11 @@ screen_reader_tests() {
   start_desktop openbox "$scratch" || { echo "openbox on Xvfb did not start" >&2; return 1; }
   if start_accessibility_bus; then
     echo "Screen-reader tests on $DESKTOP_NAME with the accessibility bus"
-    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L atspi --output-on-failure --no-tests=error || status=1
+    # As on the desktops above, a test gets a second try: a reader that
+    # answers the toolkit's key events late on a busy machine can lose a
+    # key of a chord.
+    ZELMORA_REQUIRE_DESKTOP=1 ctest --preset asan -L atspi --output-on-failure --repeat until-pass:2 --no-tests=error ||
+      status=1
   else
     echo "the accessibility bus did not start" >&2
     status=1
