@@ -16,6 +16,8 @@
 #include <QtGlobal>
 #include <qpa/qplatformnativeinterface.h>
 
+#include "desktop/WaylandLibrary.h"
+
 namespace zelmora::forms {
 namespace {
 
@@ -48,17 +50,17 @@ bool asked = false;
 
 // The globals seen through `connection`, on a queue of their own so that
 // nothing else waiting on that connection is dispatched meanwhile.
-bool FramesThrough(wl_display* connection) {
+bool FramesThrough(const WaylandLibrary& wl, wl_display* connection) {
   Offers offers;
-  wl_event_queue* queue = wl_display_create_queue(connection);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(connection));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_registry_add_listener(registry, &kListener, &offers);
-  const bool answered = wl_display_roundtrip_queue(connection, queue) >= 0;
-  wl_registry_destroy(registry);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_event_queue_destroy(queue);
+  wl_event_queue* queue = wl.displayCreateQueue(connection);
+  auto* wrapper = static_cast<wl_proxy*>(wl.proxyCreateWrapper(connection));
+  wl.proxySetQueue(wrapper, queue);
+  wl_proxy* registry = WaylandRequest(wl, wrapper, WL_DISPLAY_GET_REGISTRY, &wl_registry_interface, {{.o = nullptr}});
+  WaylandListen(wl, registry, kListener, &offers);
+  const bool answered = wl.displayRoundtripQueue(connection, queue) >= 0;
+  wl.proxyDestroy(registry);
+  wl.proxyWrapperDestroy(wrapper);
+  wl.eventQueueDestroy(queue);
   return answered && offers.decorations;
 }
 
@@ -74,10 +76,12 @@ void DrawNoTitleBars() {
 }  // namespace
 
 bool CompositorFramesWindows(const char* display) {
-  wl_display* connection = wl_display_connect(display);
+  const WaylandLibrary* wl = OpenWaylandLibrary();
+  if (!wl) return false;
+  wl_display* connection = wl->displayConnect(display);
   if (!connection) return false;
-  const bool frames = FramesThrough(connection);
-  wl_display_disconnect(connection);
+  const bool frames = FramesThrough(*wl, connection);
+  wl->displayDisconnect(connection);
   return frames;
 }
 
@@ -120,7 +124,8 @@ void ChooseTitleBars() {
   asked = true;
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   auto* connection = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-  if (connection && FramesThrough(connection)) DrawNoTitleBars();
+  const WaylandLibrary* wl = connection ? OpenWaylandLibrary() : nullptr;
+  if (wl && FramesThrough(*wl, connection)) DrawNoTitleBars();
 }
 
 }  // namespace zelmora::forms

@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include "desktop/WaylandLibrary.h"
 #include "xdg-activation-v1-client-protocol.h"
 
 namespace zelmora::forms {
@@ -33,51 +34,57 @@ constexpr auto kAnswerTime = std::chrono::seconds(2);
 // registry of its own, and whatever the compositor has answered so far.
 class Session {
  public:
-  explicit Session(wl_display* display)
-      : display_(display),
-        queue_(wl_display_create_queue(display)),
-        wrapper_(static_cast<wl_display*>(wl_proxy_create_wrapper(display))) {
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper_), queue_);
-    registry_ = wl_display_get_registry(wrapper_);
-    wl_registry_add_listener(registry_, &kRegistryListener, this);
+  Session(const WaylandLibrary& wl, wl_display* display)
+      : wl_(wl),
+        display_(display),
+        queue_(wl.displayCreateQueue(display)),
+        wrapper_(static_cast<wl_proxy*>(wl.proxyCreateWrapper(display))) {
+    wl_.proxySetQueue(wrapper_, queue_);
+    registry_ = WaylandRequest(wl_, wrapper_, WL_DISPLAY_GET_REGISTRY, &wl_registry_interface, {{.o = nullptr}});
+    WaylandListen(wl_, registry_, kRegistryListener, this);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
-    if (sync_) wl_callback_destroy(sync_);
-    if (request_) xdg_activation_token_v1_destroy(request_);
-    if (activation_) xdg_activation_v1_destroy(activation_);
-    wl_registry_destroy(registry_);
-    wl_proxy_wrapper_destroy(wrapper_);
-    wl_display_flush(display_);
-    wl_event_queue_destroy(queue_);
+    if (sync_) wl_.proxyDestroy(sync_);
+    if (request_) WaylandRequest(wl_, request_, XDG_ACTIVATION_TOKEN_V1_DESTROY, nullptr, {}, 0, WL_MARSHAL_FLAG_DESTROY);
+    if (activation_) WaylandRequest(wl_, activation_, XDG_ACTIVATION_V1_DESTROY, nullptr, {}, 0, WL_MARSHAL_FLAG_DESTROY);
+    wl_.proxyDestroy(registry_);
+    wl_.proxyWrapperDestroy(wrapper_);
+    wl_.displayFlush(display_);
+    wl_.eventQueueDestroy(queue_);
   }
 
   // The compositor's globals, as far as they matter here; false when it did
   // not list them in time.
   bool readGlobals(Clock::time_point deadline) {
-    sync_ = wl_display_sync(wrapper_);
-    wl_callback_add_listener(sync_, &kSyncListener, this);
+    sync_ = WaylandRequest(wl_, wrapper_, WL_DISPLAY_SYNC, &wl_callback_interface, {{.o = nullptr}});
+    WaylandListen(wl_, sync_, kSyncListener, this);
     return dispatchUntil(deadline, [this] { return sync_ == nullptr; });
   }
 
-  xdg_activation_v1* activation() const { return activation_; }
+  bool offered() const { return activation_ != nullptr; }
 
   // A token for `surface` with no input event behind it; empty when the
   // compositor gave none in time.
   std::string requestToken(wl_surface* surface, const QByteArray& appId, Clock::time_point deadline) {
-    request_ = xdg_activation_v1_get_activation_token(activation_);
-    xdg_activation_token_v1_add_listener(request_, &kTokenListener, this);
-    xdg_activation_token_v1_set_surface(request_, surface);
-    if (!appId.isEmpty()) xdg_activation_token_v1_set_app_id(request_, appId.constData());
-    xdg_activation_token_v1_commit(request_);
+    request_ = WaylandRequest(wl_, activation_, XDG_ACTIVATION_V1_GET_ACTIVATION_TOKEN,
+                              &xdg_activation_token_v1_interface, {{.o = nullptr}});
+    WaylandListen(wl_, request_, kTokenListener, this);
+    WaylandRequest(wl_, request_, XDG_ACTIVATION_TOKEN_V1_SET_SURFACE, nullptr,
+                   {{.o = reinterpret_cast<wl_object*>(surface)}});
+    if (!appId.isEmpty()) {
+      WaylandRequest(wl_, request_, XDG_ACTIVATION_TOKEN_V1_SET_APP_ID, nullptr, {{.s = appId.constData()}});
+    }
+    WaylandRequest(wl_, request_, XDG_ACTIVATION_TOKEN_V1_COMMIT, nullptr, {});
     if (!dispatchUntil(deadline, [this] { return granted_; })) return {};
     return token_;
   }
 
   void activate(const std::string& token, wl_surface* surface) {
-    xdg_activation_v1_activate(activation_, token.c_str(), surface);
-    wl_display_flush(display_);
+    WaylandRequest(wl_, activation_, XDG_ACTIVATION_V1_ACTIVATE, nullptr,
+                   {{.s = token.c_str()}, {.o = reinterpret_cast<wl_object*>(surface)}});
+    wl_.displayFlush(display_);
   }
 
  private:
@@ -88,21 +95,21 @@ class Session {
   template <class Done>
   bool dispatchUntil(Clock::time_point deadline, Done done) {
     while (!done()) {
-      if (wl_display_prepare_read_queue(display_, queue_) != 0) {
-        if (wl_display_dispatch_queue_pending(display_, queue_) < 0) return false;
+      if (wl_.displayPrepareReadQueue(display_, queue_) != 0) {
+        if (wl_.displayDispatchQueuePending(display_, queue_) < 0) return false;
         continue;
       }
-      wl_display_flush(display_);
+      wl_.displayFlush(display_);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+      pollfd readable{wl_.displayGetFd(display_), POLLIN, 0};
       const int ready = left > 0 ? poll(&readable, 1, static_cast<int>(left)) : 0;
       if (ready <= 0) {
-        wl_display_cancel_read(display_);
+        wl_.displayCancelRead(display_);
         if (ready < 0 && errno == EINTR) continue;
         return false;
       }
-      if (wl_display_read_events(display_) < 0) return false;
-      if (wl_display_dispatch_queue_pending(display_, queue_) < 0) return false;
+      if (wl_.displayReadEvents(display_) < 0) return false;
+      if (wl_.displayDispatchQueuePending(display_, queue_) < 0) return false;
     }
     return true;
   }
@@ -110,14 +117,15 @@ class Session {
   static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* self = static_cast<Session*>(data);
     if (!self->activation_ && std::strcmp(interface, xdg_activation_v1_interface.name) == 0) {
-      self->activation_ =
-          static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+      self->activation_ = WaylandRequest(self->wl_, registry, WL_REGISTRY_BIND, &xdg_activation_v1_interface,
+                                         {{.u = name}, {.s = xdg_activation_v1_interface.name}, {.u = 1}, {.o = nullptr}},
+                                         1);
     }
   }
   static void globalRemoved(void*, wl_registry*, uint32_t) {}
   static void synced(void* data, wl_callback* callback, uint32_t) {
     auto* self = static_cast<Session*>(data);
-    wl_callback_destroy(callback);
+    self->wl_.proxyDestroy(reinterpret_cast<wl_proxy*>(callback));
     self->sync_ = nullptr;
   }
   static void tokenDone(void* data, xdg_activation_token_v1*, const char* token) {
@@ -130,13 +138,14 @@ class Session {
   static constexpr wl_callback_listener kSyncListener{&Session::synced};
   static constexpr xdg_activation_token_v1_listener kTokenListener{&Session::tokenDone};
 
+  const WaylandLibrary& wl_;
   wl_display* display_;
   wl_event_queue* queue_;
-  wl_display* wrapper_;
-  wl_registry* registry_ = nullptr;
-  wl_callback* sync_ = nullptr;
-  xdg_activation_v1* activation_ = nullptr;
-  xdg_activation_token_v1* request_ = nullptr;
+  wl_proxy* wrapper_;
+  wl_proxy* registry_ = nullptr;
+  wl_proxy* sync_ = nullptr;
+  wl_proxy* activation_ = nullptr;
+  wl_proxy* request_ = nullptr;
   std::string token_;
   bool granted_ = false;
 };
@@ -149,11 +158,12 @@ bool AskForAttentionOnWayland(QWindow& window, const QString& appId) {
   if (!native || !window.handle()) return false;
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
   auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", &window));
-  if (!display || !surface) return false;
+  const WaylandLibrary* wl = display && surface ? OpenWaylandLibrary() : nullptr;
+  if (!wl) return false;
 
   const Clock::time_point deadline = Clock::now() + kAnswerTime;
-  Session session(display);
-  if (!session.readGlobals(deadline) || !session.activation()) return false;
+  Session session(*wl, display);
+  if (!session.readGlobals(deadline) || !session.offered()) return false;
   // A compositor that grants no token in time is not asked any further.
   const std::string token = session.requestToken(surface, appId.toUtf8(), deadline);
   if (!token.empty()) session.activate(token, surface);

@@ -671,5 +671,60 @@ TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilent
   EXPECT_TRUE(running.waitForFinished());
 }
 
+// The files the real program has mapped, one line of /proc/PID/maps each.
+QList<QByteArray> MappedFiles(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  QList<QByteArray> files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 6) files.push_back(fields[5]);
+  }
+  return files;
+}
+
+// On X11 the game maps no Wayland library, nor what one brings, from its
+// start to its shown window: neither where no compositor is named nor where
+// one is named and the player chose X11, as the game asks a compositor only
+// when it might run on Wayland.
+TEST_F(UnderAWindowManager, TheGameMapsNoWaylandLibrary) {
+  struct Start {
+    const char* name;
+    const char* waylandDisplay;  // WAYLAND_DISPLAY, or nothing
+    const char* platform;        // QT_QPA_PLATFORM, or nothing
+  };
+  const Start starts[] = {
+      {"an X11 session", nullptr, nullptr},
+      {"X11 named beside a compositor", "wayland-zelmora-absent", "xcb"},
+  };
+  for (const Start& start : starts) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (start.waylandDisplay) environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(start.waylandDisplay));
+    if (start.platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(start.platform));
+    QProcess game;
+    game.setProcessEnvironment(environment);
+    game.start(QStringLiteral(ZELMORA_PROGRAM), {});
+    ASSERT_TRUE(game.waitForStarted());
+    const bool shown = QTest::qWaitFor([&] { return WindowsOf(game.processId()).size() == 1; }, 20000);
+    const QList<QByteArray> mapped = MappedFiles(game.processId());
+    game.terminate();
+    EXPECT_TRUE(game.waitForFinished());
+    ASSERT_TRUE(shown) << "the game showed no window in " << start.name;
+    EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(), [](const QByteArray& file) { return file.contains("libqxcb"); }))
+        << "not on X11 in " << start.name;
+    QList<QByteArray> wayland;
+    for (const QByteArray& file : mapped) {
+      if ((file.contains("libwayland-") || file.contains("libffi")) && !wayland.contains(file)) wayland.push_back(file);
+    }
+    EXPECT_TRUE(wayland.isEmpty()) << "in " << start.name << " the game maps " << wayland.join(", ").toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::forms::test
