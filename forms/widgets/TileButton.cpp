@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QList>
 #include <QPainter>
 
 #include "Board.h"
@@ -105,27 +106,37 @@ QRegion TileButton::shownPart() const {
   if (above == siblings.end()) return QRegion(rect());
   // On the board the tiles over this one cover a whole side of it each, and
   // what is left stays a rectangle, which needs no region sums; a region
-  // takes over only where an overlap cuts a corner or a hole.
-  QRect shownRect = rect();
-  QRegion shown;
-  bool rectangle = true;
+  // takes over only where an overlap cuts a corner or a hole. A corner that
+  // one side's cut takes away with it is no longer an overlap then, so the
+  // sides go first, whatever order the siblings are stacked in.
+  QList<QRect> overs;
   while (++above != siblings.end()) {
     // Most siblings lie elsewhere on the window: a rectangle test is cheap.
     if (!(*above)->isWidgetType()) continue;
     const auto* widget = static_cast<const QWidget*>(*above);
     const QRect over = widget->geometry().translated(-pos());
-    if (!over.intersects(rectangle ? shownRect : rect()) || !widget->isVisible() ||
-        !widget->testAttribute(Qt::WA_OpaquePaintEvent) || widget->isWindow()) {
-      continue;
+    if (over.intersects(rect()) && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
+        !widget->isWindow()) {
+      overs.append(over);
     }
-    if (rectangle && CutRectangle(shownRect, over)) continue;
-    if (rectangle) {
-      shown = QRegion(shownRect);
-      rectangle = false;
-    }
-    shown -= over;
   }
-  return rectangle ? QRegion(shownRect) : shown;
+  QRect shownRect = rect();
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (auto over = overs.begin(); over != overs.end();) {
+      if (!over->intersects(shownRect)) {
+        over = overs.erase(over);
+      } else if (CutRectangle(shownRect, *over)) {
+        over = overs.erase(over);
+        cut = true;
+      } else {
+        ++over;
+      }
+    }
+  }
+  QRegion shown(shownRect);
+  for (const QRect& over : overs) shown -= over;
+  return shown;
 }
 
 QSize TileButton::sizeHint() const { return {33, 33}; }
@@ -134,9 +145,9 @@ void TileButton::describe() { setAccessibleName(TileDescription(index_, picture_
 
 namespace {
 
-// A tile as it looks, raised or pressed, before any focus frame: the picture
-// and the button's edges.
-void DrawTile(QPainter& painter, const QRect& r, Picture picture, bool down, qreal devicePixelRatio) {
+// A tile as it looks, raised or pressed, with the focus or without: the
+// picture, the button's edges and the focus frame.
+void DrawTile(QPainter& painter, const QRect& r, Picture picture, bool down, bool focus, qreal devicePixelRatio) {
   // The picture fills the button; a pressed tile shifts it by a pixel.
   DrawPicture(painter, down ? r.translated(1, 1) : r, PictureName(picture), devicePixelRatio);
   // The pictures are solid squares: the button's own raised edge is what
@@ -157,6 +168,11 @@ void DrawTile(QPainter& painter, const QRect& r, Picture picture, bool down, qre
     painter.fillRect(1, h - 2, w - 2, 1, shadow);
     painter.fillRect(w - 2, 1, 1, h - 2, shadow);
   }
+  if (focus) {
+    // Black inside white reads on every tile colour.
+    DrawOutline(painter, r.adjusted(3, 3, -3, -3), Qt::white);
+    DrawOutline(painter, r.adjusted(4, 4, -4, -4), Qt::black);
+  }
 }
 
 // Every tile of a colour looks the same, so each look is drawn once and
@@ -167,11 +183,11 @@ class TileLooks {
  public:
   // The finished look, drawn now if the size or the pixel density is new;
   // null where a copy would not land on whole device pixels.
-  const QImage* find(QSize size, Picture picture, bool down, qreal devicePixelRatio) {
+  const QImage* find(QSize size, Picture picture, bool down, bool focus, qreal devicePixelRatio) {
     // At a fractional density a copy's edges would be resampled where the
     // direct drawing's are not.
     if (devicePixelRatio < 1.0 || devicePixelRatio != std::floor(devicePixelRatio)) return nullptr;
-    const auto slot = static_cast<std::size_t>(static_cast<int>(picture) * 2 + (down ? 1 : 0));
+    const auto slot = static_cast<std::size_t>(static_cast<int>(picture) * 4 + (down ? 2 : 0) + (focus ? 1 : 0));
     if (slot >= looks_.size()) return nullptr;
     Look& look = looks_[slot];
     if (look.image.isNull() || look.size != size || look.image.devicePixelRatio() != devicePixelRatio) {
@@ -182,7 +198,7 @@ class TileLooks {
       look.image.fill(Qt::black);
       look.size = size;
       QPainter painter(&look.image);
-      DrawTile(painter, QRect(QPoint(0, 0), size), picture, down, devicePixelRatio);
+      DrawTile(painter, QRect(QPoint(0, 0), size), picture, down, focus, devicePixelRatio);
     }
     return &look.image;
   }
@@ -192,7 +208,7 @@ class TileLooks {
     QImage image;
     QSize size;
   };
-  std::array<Look, 6> looks_;
+  std::array<Look, 12> looks_;
 };
 
 TileLooks& Looks() {
@@ -206,16 +222,12 @@ void TileButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect r = rect();
   const bool down = isDown();
+  const bool focus = hasFocus();
   const qreal ratio = devicePixelRatioF();
-  if (const QImage* look = Looks().find(r.size(), picture_, down, ratio)) {
+  if (const QImage* look = Looks().find(r.size(), picture_, down, focus, ratio)) {
     painter.drawImage(QPoint(0, 0), *look);
   } else {
-    DrawTile(painter, r, picture_, down, ratio);
-  }
-  if (hasFocus()) {
-    // Black inside white reads on every tile colour.
-    DrawOutline(painter, r.adjusted(3, 3, -3, -3), Qt::white);
-    DrawOutline(painter, r.adjusted(4, 4, -4, -4), Qt::black);
+    DrawTile(painter, r, picture_, down, focus, ratio);
   }
 }
 
