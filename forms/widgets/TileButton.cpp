@@ -110,14 +110,18 @@ QRegion TileButton::shownPart() const {
   // one side's cut takes away with it is no longer an overlap then, so the
   // sides go first, whatever order the siblings are stacked in.
   QList<QRect> overs;
+  const QRect place = geometry();
   while (++above != siblings.end()) {
-    // Most siblings lie elsewhere on the window: a rectangle test is cheap.
+    // Most siblings lie elsewhere on the window: their edges tell at once.
     if (!(*above)->isWidgetType()) continue;
     const auto* widget = static_cast<const QWidget*>(*above);
-    const QRect over = widget->geometry().translated(-pos());
-    if (over.intersects(rect()) && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
-        !widget->isWindow()) {
-      overs.append(over);
+    const QRect& there = widget->geometry();
+    if (there.left() > place.right() || there.right() < place.left() || there.top() > place.bottom() ||
+        there.bottom() < place.top() || there.isEmpty()) {
+      continue;
+    }
+    if (widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) && !widget->isWindow()) {
+      overs.append(there.translated(-place.topLeft()));
     }
   }
   QRect shownRect = rect();
