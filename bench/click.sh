@@ -3,6 +3,7 @@
 # button, both running, each clicked CLICKS times through the X server.
 #
 #   bench/click.sh [CLICKS]            CPU per click of each, less its idle rate
+#   ZELMORA_BENCH_GAME=PROGRAM ...     another build of the game in its place
 #   ZELMORA_BENCH_CALLGRIND=FILE bench/click.sh [CLICKS]
 #                                      the game runs under callgrind, counting
 #                                      only while it is clicked; FILE gets the
@@ -15,7 +16,7 @@ clicks=${1:-100}
 ensure_packages "${ZELMORA_BUILD_PACKAGES[@]}" "${ZELMORA_BENCH_PACKAGES[@]}"
 cmake --preset release -DZELMORA_BENCH=ON -DZELMORA_TESTS=OFF >/dev/null
 cmake --build --preset release -j "$(jobs_count)" --target zelmora bare_button >/dev/null
-GAME=$PWD/build/release/forms/zelmora
+GAME=${ZELMORA_BENCH_GAME:-$PWD/build/release/forms/zelmora}
 BUTTON=$PWD/build/release/bench/bare_button
 profile=${ZELMORA_BENCH_CALLGRIND:-}
 
