@@ -17,7 +17,10 @@ void PictureBox::setPictureName(const QString& name) {
   if (name == name_) return;
   name_ = name;
   update();
-  // What it shows is what it is called, where it is called anything.
+  // What it shows is what it is called, where it is called anything. With
+  // no assistive technology listening there is no one to tell, and a reader
+  // that comes later asks for the name itself.
+  if (!QAccessible::isActive()) return;
   QAccessibleEvent renamed(this, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&renamed);
 }

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QList>
 #include <QPainter>
 
 #include "Board.h"
@@ -68,26 +71,75 @@ void TileButton::setPicture(Picture picture) {
   update(shownPart());
 }
 
+namespace {
+
+// `shown` less `over` where what is left is still a rectangle: `over` covers
+// it whole, or one side of it from end to end. False where it is not.
+bool CutRectangle(QRect& shown, const QRect& over) {
+  const bool acrossWidth = over.left() <= shown.left() && over.right() >= shown.right();
+  const bool acrossHeight = over.top() <= shown.top() && over.bottom() >= shown.bottom();
+  if (acrossWidth && acrossHeight) {
+    shown = QRect();
+  } else if (acrossHeight && over.right() >= shown.right()) {
+    shown.setRight(over.left() - 1);
+  } else if (acrossHeight && over.left() <= shown.left()) {
+    shown.setLeft(over.right() + 1);
+  } else if (acrossWidth && over.bottom() >= shown.bottom()) {
+    shown.setBottom(over.top() - 1);
+  } else if (acrossWidth && over.top() <= shown.top()) {
+    shown.setTop(over.bottom() + 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 QRegion TileButton::shownPart() const {
-  QRegion shown(rect());
   const QWidget* parent = parentWidget();
-  if (!parent) return shown;
+  if (!parent) return QRegion(rect());
   const QObjectList& siblings = parent->children();
   // Siblings stand in the order they are stacked: later ones are drawn over
   // this one, and only an opaque one hides what lies under it.
   auto above = std::find(siblings.begin(), siblings.end(), static_cast<const QObject*>(this));
-  if (above == siblings.end()) return shown;
+  if (above == siblings.end()) return QRegion(rect());
+  // On the board the tiles over this one cover a whole side of it each, and
+  // what is left stays a rectangle, which needs no region sums; a region
+  // takes over only where an overlap cuts a corner or a hole. A corner that
+  // one side's cut takes away with it is no longer an overlap then, so the
+  // sides go first, whatever order the siblings are stacked in.
+  QList<QRect> overs;
+  const QRect place = geometry();
   while (++above != siblings.end()) {
-    // Most siblings lie elsewhere on the window: a rectangle test is cheap,
-    // a region sum is not.
+    // Most siblings lie elsewhere on the window: their edges tell at once.
     if (!(*above)->isWidgetType()) continue;
     const auto* widget = static_cast<const QWidget*>(*above);
-    const QRect over = widget->geometry().translated(-pos());
-    if (over.intersects(rect()) && widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) &&
-        !widget->isWindow()) {
-      shown -= over;
+    const QRect& there = widget->geometry();
+    if (there.left() > place.right() || there.right() < place.left() || there.top() > place.bottom() ||
+        there.bottom() < place.top() || there.isEmpty()) {
+      continue;
+    }
+    if (widget->isVisible() && widget->testAttribute(Qt::WA_OpaquePaintEvent) && !widget->isWindow()) {
+      overs.append(there.translated(-place.topLeft()));
     }
   }
+  QRect shownRect = rect();
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (auto over = overs.begin(); over != overs.end();) {
+      if (!over->intersects(shownRect)) {
+        over = overs.erase(over);
+      } else if (CutRectangle(shownRect, *over)) {
+        over = overs.erase(over);
+        cut = true;
+      } else {
+        ++over;
+      }
+    }
+  }
+  QRegion shown(shownRect);
+  for (const QRect& over : overs) shown -= over;
   return shown;
 }
 
@@ -95,12 +147,13 @@ QSize TileButton::sizeHint() const { return {33, 33}; }
 
 void TileButton::describe() { setAccessibleName(TileDescription(index_, picture_)); }
 
-void TileButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QRect r = rect();
-  const bool down = isDown();
+namespace {
+
+// A tile as it looks, raised or pressed, with the focus or without: the
+// picture, the button's edges and the focus frame.
+void DrawTile(QPainter& painter, const QRect& r, Picture picture, bool down, bool focus, qreal devicePixelRatio) {
   // The picture fills the button; a pressed tile shifts it by a pixel.
-  DrawPicture(painter, down ? r.translated(1, 1) : r, PictureName(picture_), devicePixelRatioF());
+  DrawPicture(painter, down ? r.translated(1, 1) : r, PictureName(picture), devicePixelRatio);
   // The pictures are solid squares: the button's own raised edge is what
   // shows the player where one tile ends and the next begins. Edges are
   // filled one-pixel rectangles, which stay whole pixels at any scale.
@@ -119,10 +172,66 @@ void TileButton::paintEvent(QPaintEvent*) {
     painter.fillRect(1, h - 2, w - 2, 1, shadow);
     painter.fillRect(w - 2, 1, 1, h - 2, shadow);
   }
-  if (hasFocus()) {
+  if (focus) {
     // Black inside white reads on every tile colour.
     DrawOutline(painter, r.adjusted(3, 3, -3, -3), Qt::white);
     DrawOutline(painter, r.adjusted(4, 4, -4, -4), Qt::black);
+  }
+}
+
+// Every tile of a colour looks the same, so each look is drawn once and
+// copied after that: a click repaints five tiles and the pressed one, and a
+// copy of a finished tile costs a fraction of drawing its picture and edges.
+// Kept as images, which need no window system when they are freed at exit.
+class TileLooks {
+ public:
+  // The finished look, drawn now if the size or the pixel density is new;
+  // null where a copy would not land on whole device pixels.
+  const QImage* find(QSize size, Picture picture, bool down, bool focus, qreal devicePixelRatio) {
+    // At a fractional density a copy's edges would be resampled where the
+    // direct drawing's are not.
+    if (devicePixelRatio < 1.0 || devicePixelRatio != std::floor(devicePixelRatio)) return nullptr;
+    const auto slot = static_cast<std::size_t>(static_cast<int>(picture) * 4 + (down ? 2 : 0) + (focus ? 1 : 0));
+    if (slot >= looks_.size()) return nullptr;
+    Look& look = looks_[slot];
+    if (look.image.isNull() || look.size != size || look.image.devicePixelRatio() != devicePixelRatio) {
+      const QSize pixels(static_cast<int>(size.width() * devicePixelRatio),
+                         static_cast<int>(size.height() * devicePixelRatio));
+      look.image = QImage(pixels, QImage::Format_RGB32);
+      look.image.setDevicePixelRatio(devicePixelRatio);
+      look.image.fill(Qt::black);
+      look.size = size;
+      QPainter painter(&look.image);
+      DrawTile(painter, QRect(QPoint(0, 0), size), picture, down, focus, devicePixelRatio);
+    }
+    return &look.image;
+  }
+
+ private:
+  struct Look {
+    QImage image;
+    QSize size;
+  };
+  std::array<Look, 12> looks_;
+};
+
+TileLooks& Looks() {
+  static TileLooks looks;
+  return looks;
+}
+
+}  // namespace
+
+void TileButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect r = rect();
+  const bool down = isDown();
+  const bool focus = hasFocus();
+  const qreal ratio = devicePixelRatioF();
+  if (const QImage* look = Looks().find(r.size(), picture_, down, focus, ratio)) {
+    painter.drawImage(QPoint(0, 0), *look);
+  } else {
+    DrawTile(painter, r, picture_, down, focus, ratio);
   }
 }
 
