@@ -99,3 +99,125 @@ bench_watch() {
 median() {
   sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'
 }
+
+# The scheduler's own account of a process's processor time, in ns, summed
+# over its threads.
+bench_cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d\n", s}'
+}
+
+# bench_clicks CLICKS GAME BUTTON [PROFILE]: a click, side by side with the
+# bare button, in the plain session. The game's board and the button, both
+# running, are clicked through the X server (xdotool) CLICKS times each, 20 a
+# second, the pointer kept still over each in turn; each one's processor time
+# over its clicks, less its idle rate over as long a stretch, divided by the
+# clicks, is its cost of a click: set in CLICK_GAME_US and CLICK_BUTTON_US.
+# With PROFILE the game runs under callgrind instead, counting only while it
+# is clicked, and PROFILE gets the profile.
+bench_clicks() {
+  local clicks=$1 game=$2 button_program=$3 profile=${4:-}
+  local clicked_game clicked_button window board board_menu button
+  if [ -n "$profile" ]; then
+    _bench_start_clicked valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$profile" "$game"
+  else
+    _bench_start_clicked "$game"
+  fi
+  clicked_game=$CLICKED_PID
+  _bench_start_clicked "$button_program"
+  clicked_button=$CLICKED_PID
+  # The title window's client area is 98 px high and the game window's 250 px:
+  # the rest above is the menu bar. Its start button opens the game window.
+  window=$(_bench_window_of "$clicked_game" Zelmora 271)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  _bench_click_in "$window" 72 $((HEIGHT - 98 + 76))
+  # The stage information comes over it, 212 px wide; its OK button closes it.
+  _bench_click_in "$(_bench_window_of "$clicked_game" '.*' 212)" 108 156
+  board=$(_bench_window_of "$clicked_game" Zelmora 207)
+  eval "$(xdotool getwindowgeometry --shell "$board")"
+  board_menu=$((HEIGHT - 250))
+  button=$(_bench_window_of "$clicked_button" BareButton)
+  xdotool windowmove "$button" 0 0
+  sleep 1
+  if [ -n "$profile" ]; then
+    # The pointer comes over the board before counting starts.
+    _bench_click_in "$board" 104 $((board_menu + 120))
+    sleep 1
+    callgrind_control -i on "$clicked_game" >/dev/null
+    _bench_click_stretch "$clicks" "$board" 104 $((board_menu + 120))
+    callgrind_control -i off "$clicked_game" >/dev/null
+    callgrind_control -d "$clicked_game" >/dev/null
+    kill "$clicked_game" "$clicked_button"
+    wait "$clicked_game" "$clicked_button" 2>/dev/null || true
+    return 0
+  fi
+  local pace g0 g1 g2 b0 b1 b2 t0 t1 tg tb t2
+  pace=$(awk -v n="$clicks" 'BEGIN { print n * 0.05 + 0.5 }')
+  # The game's idle stretch comes before its clicks; the button idles through
+  # both and is clicked last.
+  g0=$(bench_cpu_ns "$clicked_game") b0=$(bench_cpu_ns "$clicked_button") t0=$EPOCHREALTIME
+  sleep "$pace"
+  g1=$(bench_cpu_ns "$clicked_game") t1=$EPOCHREALTIME
+  # The middle tile flips itself and its four neighbours, and no stage is
+  # solved by one tile alone.
+  _bench_click_stretch "$clicks" "$board" 104 $((board_menu + 120))
+  g2=$(bench_cpu_ns "$clicked_game") tg=$EPOCHREALTIME
+  b1=$(bench_cpu_ns "$clicked_button") tb=$EPOCHREALTIME
+  _bench_click_stretch "$clicks" "$button" 16 16
+  b2=$(bench_cpu_ns "$clicked_button") t2=$EPOCHREALTIME
+  kill "$clicked_game" "$clicked_button"
+  wait "$clicked_game" "$clicked_button" 2>/dev/null || true
+  CLICK_GAME_US=$(_bench_per_click "$clicks" $((g1 - g0)) "$t0" "$t1" $((g2 - g1)) "$t1" "$tg")
+  CLICK_BUTTON_US=$(_bench_per_click "$clicks" $((b1 - b0)) "$t0" "$tb" $((b2 - b1)) "$tb" "$t2")
+}
+
+# CLICKS IDLE_NS IDLE_FROM IDLE_TO CLICKS_NS CLICKS_FROM CLICKS_TO: µs a click.
+_bench_per_click() {
+  awk -v n="$1" -v in_="$2" -v is="$(awk -v a="$3" -v b="$4" 'BEGIN { print b - a }')" \
+    -v cn="$5" -v cs="$(awk -v a="$6" -v b="$7" 'BEGIN { print b - a }')" \
+    'BEGIN { printf "%.1f\n", (cn - in_ * cs / is) / n / 1000 }'
+}
+
+# PROGRAM...: started in the plain session; sets CLICKED_PID.
+_bench_start_clicked() {
+  local runtime
+  runtime=$(mktemp -d -p "$BENCH_TMP")
+  # shellcheck disable=SC2046
+  env $(bench_env plain) XDG_RUNTIME_DIR="$runtime" "$@" >/dev/null 2>&1 &
+  CLICKED_PID=$!
+}
+
+# PID TITLE [WIDTH]: the program's shown window of that title (and width),
+# once there is one (a program under valgrind takes a while).
+_bench_window_of() {
+  local window
+  for _ in $(seq 600); do
+    for window in $(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      if [ -z "${3:-}" ] || [ "$WIDTH" = "$3" ]; then
+        echo "$window"
+        return 0
+      fi
+    done
+    sleep 0.05
+  done
+  echo "no window $2 of $1" >&2
+  return 1
+}
+
+# WINDOW X Y: a click at (X, Y) of the window.
+_bench_click_in() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+# CLICKS WINDOW X Y: the clicks on one program, the pointer kept still over
+# it: moving between the two windows would move the keyboard focus with it (no
+# window manager), and each window would redraw itself for that.
+_bench_click_stretch() {
+  local _
+  for _ in $(seq "$1"); do
+    _bench_click_in "$2" "$3" "$4"
+    sleep 0.05
+  done
+  sleep 0.5
+}

@@ -10,7 +10,6 @@ bench_build
 code=$(sed -n 's/^ZELMORA_REPLAY_CODE:STRING=//p' build/release/CMakeCache.txt)
 # The password stored in record 34 leads to stage 35.
 password=$(dd if=data/Stage.dat bs=1 skip=$((33 * 128 + 56)) count=8 status=none | tr -d ' ')
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d\n", s}'; }
 
 # Sends keys to the window with this title once it is mapped.
 keys_to() {
@@ -51,9 +50,9 @@ xdotool key y  # 答えを見ますか？ -> はい
 sleep 3
 # A screenshot of the replay under way, to check by eye that it runs.
 [ -z "${ZELMORA_BENCH_SHOT:-}" ] || import -window root "$ZELMORA_BENCH_SHOT"
-c0=$(cpu_ns "$pid") w0=$(date +%s%N)
+c0=$(bench_cpu_ns "$pid") w0=$(date +%s%N)
 sleep 30 # 15 moves, two seconds each
-c1=$(cpu_ns "$pid") w1=$(date +%s%N)
+c1=$(bench_cpu_ns "$pid") w1=$(date +%s%N)
 kill "$watcher"
 wait "$watcher" || true
 

@@ -141,9 +141,6 @@ wmed() { if [ -s "$results/$1" ]; then med "$1" "$2"; else echo nan; fi; }
 cpu_ticks() {  # utime + stime, in clock ticks, of the whole process
   sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
 }
-cpu_ns() {  # the scheduler's own account, in ns, summed over the threads
-  cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%d\n", s}'
-}
 start_held() {
   local runtime
   runtime=$(mktemp -d -p "$BENCH_TMP")
@@ -164,10 +161,10 @@ done
 game_pid=$(awk '{print $4}' "$game_out")
 ticker_pid=$(awk '{print $4}' "$ticker_out")
 idle_g0=$(cpu_ticks "$game_pid") idle_t0=$(cpu_ticks "$ticker_pid")
-gn0=$(cpu_ns "$game_pid") tn0=$(cpu_ns "$ticker_pid")
+gn0=$(bench_cpu_ns "$game_pid") tn0=$(bench_cpu_ns "$ticker_pid")
 sleep "$idle_seconds"
 idle_g1=$(cpu_ticks "$game_pid") idle_t1=$(cpu_ticks "$ticker_pid")
-gn1=$(cpu_ns "$game_pid") tn1=$(cpu_ns "$ticker_pid")
+gn1=$(bench_cpu_ns "$game_pid") tn1=$(bench_cpu_ns "$ticker_pid")
 kill "$game_watcher" "$ticker_watcher"
 wait "$game_watcher" "$ticker_watcher" || true
 hz=$(getconf CLK_TCK)
@@ -176,89 +173,10 @@ late_gap=$(awk '{print $2 - $1}' "$results/plain-late" | sort -n | head -n 1)
 
 # A click, side by side with the bare button, in the plain session.
 clicks=${ZELMORA_BENCH_CLICKS:-100}
-start_clicked() {  # PROGRAM: started in the plain session; sets CLICKED_PID
-  local runtime
-  runtime=$(mktemp -d -p "$BENCH_TMP")
-  # shellcheck disable=SC2046
-  env $(bench_env plain) XDG_RUNTIME_DIR="$runtime" "$1" >/dev/null 2>&1 &
-  CLICKED_PID=$!
-}
-# window_of PID TITLE [WIDTH]: the program's shown window of that title (and
-# width), once there is one.
-window_of() {
-  local window
-  for _ in $(seq 200); do
-    for window in $(xdotool search --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      if [ -z "${3:-}" ] || [ "$WIDTH" = "$3" ]; then
-        echo "$window"
-        return 0
-      fi
-    done
-    sleep 0.05
-  done
-  echo "no window $2 of $1" >&2
-  return 1
-}
-# click_in WINDOW X Y: a click at (X, Y) of the window.
-click_in() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
-}
 echo "A click: the game's board and the bare button, $clicks clicks each"
-start_clicked "$GAME"
-clicked_game=$CLICKED_PID
-start_clicked "$BUTTON"
-clicked_button=$CLICKED_PID
-# The title window's client area is 98 px high and the game window's 250 px:
-# the rest above is the menu bar. Its start button opens the game window.
-window=$(window_of "$clicked_game" Zelmora 271)
-eval "$(xdotool getwindowgeometry --shell "$window")"
-click_in "$window" 72 $((HEIGHT - 98 + 76))
-# The stage information comes over it, 212 px wide; its OK button closes it.
-click_in "$(window_of "$clicked_game" '.*' 212)" 108 156
-board=$(window_of "$clicked_game" Zelmora 207)
-eval "$(xdotool getwindowgeometry --shell "$board")"
-board_menu=$((HEIGHT - 250))
-button=$(window_of "$clicked_button" BareButton)
-xdotool windowmove "$button" 0 0
-sleep 1
-# click_stretch WINDOW X Y: the clicks on one program, the pointer kept
-# still over it: moving between the two windows would move the keyboard focus
-# with it (no window manager), and each window would redraw itself for that.
-click_stretch() {
-  local _
-  for _ in $(seq "$clicks"); do
-    click_in "$1" "$2" "$3"
-    sleep 0.05
-  done
-  sleep 0.5
-}
-pace=$(awk -v n="$clicks" 'BEGIN { print n * 0.05 + 0.5 }')
-# The game's idle stretch comes before its clicks; the button idles through
-# both and is clicked last.
-g0=$(cpu_ns "$clicked_game") b0=$(cpu_ns "$clicked_button") t0=$EPOCHREALTIME
-sleep "$pace"
-g1=$(cpu_ns "$clicked_game") t1=$EPOCHREALTIME
-# The middle tile flips itself and its four neighbours, and no stage is
-# solved by one tile alone.
-click_stretch "$board" 104 $((board_menu + 120))
-g2=$(cpu_ns "$clicked_game") tg=$EPOCHREALTIME
-b1=$(cpu_ns "$clicked_button") tb=$EPOCHREALTIME
-click_stretch "$button" 16 16
-b2=$(cpu_ns "$clicked_button") t2=$EPOCHREALTIME
-kill "$clicked_game" "$clicked_button"
-wait "$clicked_game" "$clicked_button" 2>/dev/null || true
-# Each program's time over its clicks, less what it spends over as long
-# without them, per click, in µs.
-per_click() {  # IDLE_NS IDLE_S CLICKS_NS CLICKS_S
-  awk -v in_="$1" -v is="$2" -v cn="$3" -v cs="$4" -v n="$clicks" \
-    'BEGIN { printf "%.1f\n", (cn - in_ * cs / is) / n / 1000 }'
-}
-game_click=$(per_click $((g1 - g0)) "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" $((g2 - g1)) "$(awk -v a="$t1" -v b="$tg" 'BEGIN { print b - a }')")
-button_click=$(per_click $((b1 - b0)) "$(awk -v a="$t0" -v b="$tb" 'BEGIN { print b - a }')" \
-  $((b2 - b1)) "$(awk -v a="$tb" -v b="$t2" 'BEGIN { print b - a }')")
-
+bench_clicks "$clicks" "$GAME" "$BUTTON"
+game_click=$CLICK_GAME_US
+button_click=$CLICK_BUTTON_US
 
 awk -v rounds="$rounds" -v late_rounds="$late_rounds" -v late_gap="$late_gap" \
   -v bm="$(med plain-bare 1)" -v bp="$(med plain-bare 2)" -v br="$(med plain-bare 3)" \
