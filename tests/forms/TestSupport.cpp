@@ -251,4 +251,18 @@ void ResetEventLoops() {
 
 bool WaitFor(const std::function<bool()>& done, int limitMs) { return QTest::qWaitFor(done, limitMs); }
 
+QList<QByteArray> MappedFiles(qint64 pid, bool codeOnly) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  QList<QByteArray> files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6) continue;
+    // The permissions, "r-xp" for code.
+    if (codeOnly && (fields[1].size() != 4 || fields[1][2] != 'x')) continue;
+    files.push_back(fields[5]);
+  }
+  return files;
+}
+
 }  // namespace zelmora::forms::test

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -202,5 +204,11 @@ inline constexpr GameMessage kGameMessages[] = {
 void ResetEventLoops();
 // Handles events until `done` holds or `limit` has passed.
 bool WaitFor(const std::function<bool()>& done, int limitMs = 20000);
+
+// The files a running process has mapped, one line of /proc/PID/maps each;
+// with `codeOnly`, only those it has loaded code from. A file merely mapped
+// has not always been loaded: Qt reads every platform plugin's description
+// from a read-only mapping of its file before it loads the one it chose.
+QList<QByteArray> MappedFiles(qint64 pid, bool codeOnly = false);
 
 }  // namespace zelmora::forms::test

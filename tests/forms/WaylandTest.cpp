@@ -333,28 +333,13 @@ TEST_F(OnWayland, TheGameWindowHasTheFocusBackAfterEveryModalWindowCloses) {
   }
 }
 
-// The libraries the real program has loaded, one line of /proc/PID/maps each
-// with code in it. Qt reads every platform plugin's description from a
-// read-only mapping of the file before it loads the one it chose, so a file
-// merely mapped has not been loaded: only its code segment says it was.
-QList<QByteArray> LoadedCode(qint64 pid) {
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-  if (!maps.open(QIODevice::ReadOnly)) return {};
-  QList<QByteArray> loaded;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() >= 6 && fields[1].size() == 4 && fields[1][2] == 'x') loaded.push_back(fields[5]);
-  }
-  return loaded;
-}
-
 bool AnyContains(const QList<QByteArray>& lines, const char* part) {
   return std::any_of(lines.begin(), lines.end(), [part](const QByteArray& line) { return line.contains(part); });
 }
 
 // The platform plugin the real program runs on: "xcb" or "wayland".
 QString LoadedPlatform(qint64 pid) {
-  const QList<QByteArray> loaded = LoadedCode(pid);
+  const QList<QByteArray> loaded = MappedFiles(pid, true);
   // Qt tries the platforms it is given in turn: one that did not start stays
   // loaded beside the one that did, which comes later.
   if (AnyContains(loaded, "platforms/libqwayland")) return QStringLiteral("wayland");
@@ -446,7 +431,7 @@ TEST_F(OnWayland, TheGameStartsNoOpenGLUnlessThePlayerAsksForIt) {
           return picture.match(QString::fromUtf8(said)).hasMatch();
         },
         20000);
-    const QList<QByteArray> loaded = LoadedCode(game.processId());
+    const QList<QByteArray> loaded = MappedFiles(game.processId(), true);
     game.terminate();
     EXPECT_TRUE(game.waitForFinished());
     ASSERT_TRUE(drawn) << "the game showed no picture, asked " << asked;

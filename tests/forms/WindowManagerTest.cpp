@@ -671,18 +671,6 @@ TEST_F(UnderAWindowManager, ASecondStartBringsTheRunningGameForwardAndEndsSilent
   EXPECT_TRUE(running.waitForFinished());
 }
 
-// The files the real program has mapped, one line of /proc/PID/maps each.
-QList<QByteArray> MappedFiles(qint64 pid) {
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-  if (!maps.open(QIODevice::ReadOnly)) return {};
-  QList<QByteArray> files;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() >= 6) files.push_back(fields[5]);
-  }
-  return files;
-}
-
 // On X11 the game maps no Wayland library, nor what one brings, from its
 // start to its shown window: neither where no compositor is named nor where
 // one is named and the player chose X11, as the game asks a compositor only
