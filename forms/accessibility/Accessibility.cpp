@@ -6,6 +6,8 @@
 #include "accessibility/Accessibility.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QAccessible>
@@ -21,7 +23,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFragment>
 #include <QTextDocument>
 #include <QWindow>
 #include <QtDBus/QDBusConnection>
@@ -140,10 +145,17 @@ class ContainerAccessible : public QAccessibleWidget {
         continue;
       }
       told.append(child);
+      // A prompt that names a control (an entry, a list) is said with the
+      // control as it takes the focus, and not again here.
+      const auto named = child->relations(QAccessible::Labelled);
+      if (std::any_of(named.begin(), named.end(),
+                      [](const auto& relation) { return relation.first->role() != QAccessible::StaticText; })) {
+        continue;
+      }
       QString item = child->text(QAccessible::Name).trimmed();
-      for (const auto& [labelled, relation] : child->relations(QAccessible::Labelled)) {
+      for (const auto& [labelled, relation] : named) {
         Q_UNUSED(relation);
-        if (labelled->role() != QAccessible::StaticText || told.contains(labelled)) continue;
+        if (told.contains(labelled)) continue;
         told.append(labelled);
         item += labelled->text(QAccessible::Name).trimmed();
       }
@@ -250,6 +262,125 @@ class AlertAccessible : public ContainerAccessible, public QAccessibleTextInterf
   }
 };
 
+// A link of the help page: the span of text an anchor covers.
+struct PageLink {
+  int start = 0;
+  int end = 0;
+  QString href;
+};
+
+// The page's links in reading order, the fragments of one anchor joined.
+std::vector<PageLink> LinksOf(const QTextDocument& document) {
+  std::vector<PageLink> links;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QTextCharFormat format = fragment.charFormat();
+      if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty()) continue;
+      const int start = fragment.position();
+      const int end = start + fragment.length();
+      if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref()) {
+        links.back().end = end;
+      } else {
+        links.push_back({start, end, format.anchorHref()});
+      }
+    }
+  }
+  return links;
+}
+
+// The link the page's selection is on, as Tab selects one; -1 for none.
+int SelectedLink(const HelpWindow& help) {
+  const QTextCursor cursor = help.textCursor();
+  if (!cursor.hasSelection()) return -1;
+  const std::vector<PageLink> links = LinksOf(*help.document());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i].start == cursor.selectionStart() && links[i].end == cursor.selectionEnd()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A link of the page, a child of the page's document: named by its text,
+// focused while Tab has selected it, and followed when pressed.
+class LinkAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  LinkAccessible(HelpWindow* help, int index) : help_(help), index_(index) {}
+
+  bool isValid() const override { return link().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return help_ ? help_->windowHandle() : nullptr; }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QAccessibleInterface* parent() const override {
+    return help_ ? QAccessible::queryAccessibleInterface(help_->viewport()) : nullptr;
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    const std::optional<PageLink> shown = link();
+    if (!shown) return {};
+    if (t == QAccessible::Name) {
+      QTextCursor cursor(help_->document());
+      cursor.setPosition(shown->start);
+      cursor.setPosition(shown->end, QTextCursor::KeepAnchor);
+      return cursor.selectedText().replace(QChar::Nbsp, QLatin1Char(' ')).trimmed();
+    }
+    if (t == QAccessible::Value) return shown->href;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    const std::optional<PageLink> shown = link();
+    if (!shown) return {};
+    QTextCursor from(help_->document());
+    from.setPosition(shown->start);
+    QTextCursor to(help_->document());
+    to.setPosition(shown->end);
+    const QRect place = help_->cursorRect(from) | help_->cursorRect(to);
+    return {help_->viewport()->mapToGlobal(place.topLeft()), place.size()};
+  }
+
+  QAccessible::Role role() const override { return QAccessible::Link; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) return state;
+    state.focusable = true;
+    state.linked = true;
+    state.focused = help_->hasFocus() && SelectedLink(*help_) == index_;
+    state.invisible = !help_->isVisible();
+    return state;
+  }
+
+  QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList(); }
+  void doAction(const QString& name) override {
+    const std::optional<PageLink> shown = link();
+    if (name != pressAction() || !shown) return;
+    // Followed on the next turn of the event loop, as a click would be.
+    QMetaObject::invokeMethod(
+        help_.data(), [help = help_, href = shown->href] { if (help) help->setSource(QUrl(href)); },
+        Qt::QueuedConnection);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  std::optional<PageLink> link() const {
+    if (!help_) return std::nullopt;
+    const std::vector<PageLink> links = LinksOf(*help_->document());
+    if (index_ < 0 || index_ >= static_cast<int>(links.size())) return std::nullopt;
+    return links[static_cast<std::size_t>(index_)];
+  }
+
+  QPointer<HelpWindow> help_;
+  int index_;
+};
+
 // The page of the help window: a document a reader reads by character,
 // word, line or paragraph. The window itself is the frame around it.
 class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -262,10 +393,31 @@ class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface
     return QAccessibleWidget::interface_cast(type);
   }
 
+  ~PageAccessible() override {
+    for (QAccessible::Id id : links_) QAccessible::deleteAccessibleInterface(id);
+  }
+  PageAccessible(const PageAccessible&) = delete;
+  PageAccessible& operator=(const PageAccessible&) = delete;
+
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(help_.data()); }
-  int childCount() const override { return 0; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  // The page's links, one child each, made as a reader first asks for them
+  // and kept while the page shows.
+  int childCount() const override { return help_ ? static_cast<int>(LinksOf(*help_->document()).size()) : 0; }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    auto* self = const_cast<PageAccessible*>(this);
+    while (self->links_.size() <= static_cast<std::size_t>(index)) {
+      self->links_.push_back(
+          QAccessible::registerAccessibleInterface(new LinkAccessible(help_, static_cast<int>(links_.size()))));
+    }
+    return QAccessible::accessibleInterface(links_[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      if (QAccessible::accessibleInterface(links_[i]) == child) return child->isValid() ? static_cast<int>(i) : -1;
+    }
+    return -1;
+  }
 
   QString text(QAccessible::Text t) const override {
     if (!help_) return {};
@@ -280,7 +432,8 @@ class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface
     state.multiLine = true;
     state.selectableText = true;
     state.focusable = true;
-    state.focused = help_ && help_->hasFocus();
+    // While Tab has a link selected, the link has the focus.
+    state.focused = help_ && help_->hasFocus() && SelectedLink(*help_) < 0;
     return state;
   }
 
@@ -362,6 +515,7 @@ class PageAccessible : public QAccessibleWidget, public QAccessibleTextInterface
   }
 
   QPointer<HelpWindow> help_;
+  std::vector<QAccessible::Id> links_;
 };
 
 // The help window's page, when `widget` is it.
@@ -541,6 +695,9 @@ bool TellProperty(QAccessibleEvent& event, QPlatformAccessibility& bridge) {
   return bus.send(signal);
 }
 
+// The link of a help window told as having the focus, -1 for its page.
+std::pair<QPointer<HelpWindow>, int> g_focusedLink{nullptr, -1};
+
 // Qt hands every change to the platform's bridge; the game's own handler
 // passes on only those a reader is told of.
 void TellReader(QAccessibleEvent* event) {
@@ -553,9 +710,31 @@ void TellReader(QAccessibleEvent* event) {
   // The caret and the selection the window keeps are the page's too.
   if (auto* help = qobject_cast<HelpWindow*>(event->object())) {
     if (event->type() == QAccessible::Focus) {
-      QAccessibleEvent page(help->viewport(), QAccessible::Focus);
-      bridge->notifyAccessibilityUpdate(&page);
+      const int link = SelectedLink(*help);
+      QAccessibleInterface* page = QAccessible::queryAccessibleInterface(help->viewport());
+      QAccessibleInterface* focused = link >= 0 && page ? page->child(link) : page;
+      if (!focused) return;
+      QAccessibleEvent told(focused, QAccessible::Focus);
+      bridge->notifyAccessibilityUpdate(&told);
+      g_focusedLink = {help, link};
       return;
+    }
+    // Tab selects a link, which then has the focus; the focus goes back to
+    // the page as the caret leaves the link.
+    if (help->hasFocus() && (event->type() == QAccessible::TextCaretMoved ||
+                             event->type() == QAccessible::TextSelectionChanged)) {
+      const int link = SelectedLink(*help);
+      const bool moved = g_focusedLink.first != help || g_focusedLink.second != link;
+      QAccessibleInterface* page = QAccessible::queryAccessibleInterface(help->viewport());
+      if (moved && page && (link >= 0 || g_focusedLink.second >= 0)) {
+        QAccessibleInterface* focused = link >= 0 ? page->child(link) : page;
+        if (focused) {
+          QAccessibleEvent told(focused, QAccessible::Focus);
+          bridge->notifyAccessibilityUpdate(&told);
+        }
+      }
+      g_focusedLink = {help, link};
+      if (link >= 0) return;
     }
     if (event->type() == QAccessible::TextCaretMoved) {
       QAccessibleTextCursorEvent page(help->viewport(), help->textCursor().position());

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
@@ -417,6 +418,21 @@ void HelpWindow::doSetSource(const QUrl& name, QTextDocument::ResourceType) {
   QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
   pendingUrl_.clear();
   pendingPage_.clear();
+}
+
+bool HelpWindow::focusNextPrevChild(bool next) {
+  const QTextCursor before = textCursor();
+  const bool kept = QTextBrowser::focusNextPrevChild(next);
+  // The text engine selects the link without a word of it to anyone: a
+  // reader hears of the new selection as of any other.
+  const QTextCursor after = textCursor();
+  if (QAccessible::isActive() &&
+      (after.selectionStart() != before.selectionStart() || after.selectionEnd() != before.selectionEnd())) {
+    QAccessibleTextSelectionEvent event(this, after.selectionStart(), after.selectionEnd());
+    event.setCursorPosition(after.position());
+    QAccessible::updateAccessibility(&event);
+  }
+  return kept;
 }
 
 }  // namespace zelmora::forms

@@ -38,6 +38,8 @@ class HelpWindow : public QTextBrowser {
 
  protected:
   void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+  // Tab and Shift+Tab select the next or previous link, and tell a reader.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // The local file `name` stands for, when it is a file in the help's own

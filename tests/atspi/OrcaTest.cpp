@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +41,7 @@ constexpr std::uint32_t kLeft = 0xFF51;
 constexpr std::uint32_t kUp = 0xFF52;
 constexpr std::uint32_t kRight = 0xFF53;
 constexpr std::uint32_t kDown = 0xFF54;
+constexpr std::uint32_t kF1 = 0xFFBE;
 constexpr std::uint32_t kF4 = 0xFFC1;
 constexpr std::uint32_t kShift = 0xFFE1;
 constexpr std::uint32_t kAlt = 0xFFE9;
@@ -110,9 +112,17 @@ class Orca {
     orca_.setProcessChannelMode(QProcess::MergedChannels);
     orca_.setStandardOutputFile(home + QStringLiteral("/orca.out"));
     // Orca will not start beside another Orca of the same user (the
-    // machine's own reader, or another run's): it says so, and the test
-    // fails with its words.
-    orca_.start(program, {QStringLiteral("-u"), home + QStringLiteral("/prefs"), QStringLiteral("--debug-file=") + log_});
+    // machine's own reader, or another run's): it looks for one among all
+    // the user's processes. In a process namespace of its own it sees only
+    // itself and the speech server it starts, which end with it.
+    const QStringList arguments = {QStringLiteral("-u"), home + QStringLiteral("/prefs"),
+                                   QStringLiteral("--debug-file=") + log_};
+    alone_ = OwnProcessSpace();
+    if (alone_.isEmpty()) {
+      orca_.start(program, arguments);
+    } else {
+      orca_.start(alone_.first(), alone_.mid(1) + QStringList{program} + arguments);
+    }
     if (!orca_.waitForStarted()) {
       problem_ = "Orca did not start: " + orca_.errorString().toStdString();
       return;
@@ -120,6 +130,12 @@ class Orca {
     WaitFor([&] { return !said().empty() || orca_.state() == QProcess::NotRunning; }, std::chrono::seconds(90));
     if (orca_.state() == QProcess::NotRunning) {
       problem_ = "Orca ended as it started; its output:\n" + tail();
+      if (alone_.isEmpty()) {
+        problem_ +=
+            "\n(Orca refuses to start while another Orca of this user runs on the machine, on any display or "
+            "in a chroot, and this system gives the test no process namespace of its own to run it in: "
+            "stop the other Orca first.)";
+      }
     } else if (said().empty()) {
       problem_ = "Orca started but said nothing in 90 s; the end of its output:\n" + tail();
     }
@@ -127,8 +143,11 @@ class Orca {
 
   ~Orca() {
     if (orca_.state() == QProcess::NotRunning) return;
-    orca_.terminate();
-    if (!orca_.waitForFinished(10000)) {
+    if (alone_.isEmpty()) orca_.terminate();
+    // (In a namespace of its own, Orca is the namespace's first process,
+    // which a plain request to end does not reach; the namespace ends with
+    // the command that made it.)
+    if (!alone_.isEmpty() || !orca_.waitForFinished(10000)) {
       orca_.kill();
       orca_.waitForFinished();
     }
@@ -169,8 +188,29 @@ class Orca {
   }
 
  private:
+  // The command that starts a program in a process namespace of its own,
+  // with /proc showing that namespace alone; empty where the system makes
+  // none (no util-linux, or no right to: a user namespace is not made in a
+  // chroot, and a plain one needs root).
+  static QStringList OwnProcessSpace() {
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()) return {};
+    const QStringList space = {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                               QStringLiteral("--kill-child")};
+    for (const QStringList& user : {QStringList{QStringLiteral("--user"), QStringLiteral("--map-current-user")},
+                                    QStringList{}}) {
+      QProcess probe;
+      probe.start(unshare, user + space + QStringList{QStringLiteral("true")});
+      if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) {
+        return QStringList{unshare} + user + space;
+      }
+    }
+    return {};
+  }
+
   QTemporaryDir home_;
   QString log_;
+  QStringList alone_;
   QProcess orca_;
   std::string problem_;
 };
@@ -204,6 +244,19 @@ class Player {
       ASSERT_TRUE(PressKey(*chord.begin())) << "no keyboard on the display";
     } else {
       ASSERT_TRUE(PressChord(std::vector<std::uint32_t>(chord))) << "no keyboard on the display";
+    }
+  }
+
+  // Types plain ASCII text, a key at a time (a capital with Shift).
+  void type(const std::string& text) {
+    begin();
+    for (const char c : text) {
+      const auto symbol = static_cast<std::uint32_t>(static_cast<unsigned char>(c));
+      if (c >= 'A' && c <= 'Z') {
+        ASSERT_TRUE(PressChord({kShift, symbol + 0x20})) << "no keyboard on the display";
+      } else {
+        ASSERT_TRUE(PressKey(symbol)) << "no keyboard on the display";
+      }
     }
   }
 
@@ -413,6 +466,51 @@ TEST_F(BlindRun, GameMode) {
   EXPECT_EQ(Count(orca_->said(), "クリック回数"), moves - 1) << Joined(orca_->said());
 }
 
+TEST_F(BlindRun, PasswordAndStageSelect) {
+  p().press({kReturn});
+  p().until("パスワード：");
+  p().press({kReturn});
+  p().until("行目");
+
+  // The password entry: its title, and the entry said with its prompt.
+  p().press({kF1});
+  std::vector<std::string> said = p().until("パスワード入力");
+  said = p().until("パスワード：");
+  WaitFor([&] { return Count(p().sinceStep(), "パスワード：") > 1; }, std::chrono::seconds(5));
+  said = p().sinceStep();
+  EXPECT_EQ(Count(said, "パスワード入力"), 1u) << Joined(said);
+  EXPECT_EQ(Count(said, "パスワード："), 1u) << "the prompt said more than once:\n" << Joined(said);
+
+  // The password of the stage select opens it: its title and its prompt,
+  // said once.
+  const std::string select = Password(35);
+  ASSERT_TRUE(std::all_of(select.begin(), select.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      << select;
+  p().type(select);
+  p().press({kReturn});
+  said = p().until("ステージセレクト");
+  said = p().until("遊びたいステージを選んでください。");
+  WaitFor([&] { return Count(p().sinceStep(), "遊びたいステージを選んでください。") > 1; }, std::chrono::seconds(5));
+  said = p().sinceStep();
+  EXPECT_EQ(Count(said, "ステージセレクト"), 1u) << Joined(said);
+  EXPECT_EQ(Count(said, "遊びたいステージを選んでください。"), 1u) << "the prompt said more than once:\n" << Joined(said);
+
+  // A stage chosen from the list, and played: its information says it.
+  // (Orca 43 says nothing as the closed list's choice moves: Qt tells it by
+  // the list's name and a selection change, and Orca drops a list's name
+  // change as redundant and finds no selection to read.)
+  events_->clear();
+  p().press({kDown});
+  EXPECT_TRUE(WaitFor([&] {
+    for (const Event& event : events_->of(session_->pid(), "object:property-change:accessible-name")) {
+      if (event.role == "combo box" && event.name == "1") return true;
+    }
+    return false;
+  })) << "Down chose no stage";
+  p().press({kReturn});
+  said = p().until("ステージ ：1");
+}
+
 TEST_F(BlindRun, HelpPage) {
   p().press({kReturn});
   p().until("パスワード：");
@@ -446,6 +544,27 @@ TEST_F(BlindRun, HelpPage) {
   said = p().sinceStep();
   ASSERT_FALSE(said.empty()) << "Down said no line";
   EXPECT_EQ(Count(said, "。"), 0u) << "the same line again:\n" << Joined(said);
+
+  // Tab reaches the page's links, each said with its text as a link, and
+  // the next Tab the next one.
+  std::string before;
+  for (int k = 0; k < 2; ++k) {
+    p().press({kTab});
+    said = p().until("link");
+    std::string link;
+    for (const std::string& line : said) {
+      if (const std::size_t at = line.find(" link"); at != std::string::npos && at > 0) link = line.substr(0, at);
+    }
+    EXPECT_FALSE(link.empty()) << "a link without its text:\n" << Joined(said);
+    EXPECT_NE(link, before) << "Tab stayed on the link:\n" << Joined(said);
+    before = link;
+  }
+  // Down leaves the link for the page's next line.
+  p().press({kDown});
+  WaitFor([&] { return !p().sinceStep().empty(); }, std::chrono::seconds(10));
+  said = p().sinceStep();
+  EXPECT_FALSE(said.empty()) << "Down after a link said nothing";
+  EXPECT_EQ(Count(said, " link"), 0u) << Joined(said);
   p().press({kEscape});
   p().until("Zelmora");
 }

@@ -150,6 +150,34 @@ TEST(AccessibilityOfTheStageSelect, TheListIsNamed) {
   EXPECT_EQ(lists.size(), 1u);
 }
 
+// A prompt that names the control taking the focus (the password entry,
+// the stage list) labels that control, and is not said again in its
+// dialog's description; a caption of a shown value stays there.
+TEST(AccessibilityOfTheDialogs, APromptIsSaidWithTheControlItNames) {
+  const struct {
+    Window window;
+    Control control;
+    const char16_t* prompt;
+  } cases[] = {
+      {Window::PasswdForm, Control::Text1, u"パスワード："},
+      {Window::SelectForm, Control::combo1, u"遊びたいステージを選んでください。"},
+  };
+  for (const auto& c : cases) {
+    ShownForm shown(c.window);
+    QWidget* control = shown.get<QWidget>(c.control);
+    ASSERT_NE(control, nullptr);
+    bool labelled = false;
+    for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label)) {
+      labelled = labelled || other->text(QAccessible::Name) == QString::fromUtf16(c.prompt);
+    }
+    EXPECT_TRUE(labelled) << QString::fromUtf16(c.prompt).toStdString();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&shown.window())
+                     ->text(QAccessible::Description)
+                     .contains(QString::fromUtf16(c.prompt)))
+        << QString::fromUtf16(c.prompt).toStdString();
+  }
+}
+
 // The windows the application lists, as a reader finds them.
 std::set<QObject*> ShownWindows() {
   std::set<QObject*> windows;
