@@ -9,9 +9,6 @@ namespace zelmora::forms {
 
 QMenu* MenuTable::addMenu(Control control, const QString& title) {
   auto* menu = new GameMenu(title, &bar_);
-  // A reader names an opening menu by its window title: the menu's name,
-  // without the mark of its key.
-  menu->setWindowTitle(PlainName(title));
   bar_.addMenu(menu);
   if (const QKeySequence ascii = AsciiMnemonic(title); !ascii.isEmpty()) {
     QMenuBar* bar = &bar_;

@@ -449,7 +449,10 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
   QAccessibleInterface* about = nullptr;
   QString topicKey;
   QStringList optionBinding;
+  std::vector<QString> menus;
   for (QAccessibleInterface* iface : TreeOf(s.form(Window::MainForm)->window())) {
+    // A menu is named as its item is, which a reader says as it opens.
+    if (iface->role() == QAccessible::PopupMenu) menus.push_back(iface->text(QAccessible::Name));
     if (iface->role() != QAccessible::MenuItem) continue;
     const QString name = iface->text(QAccessible::Name);
     items.push_back(name);
@@ -467,6 +470,7 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
         << QString::fromUtf16(expected).toStdString();
   }
   EXPECT_EQ(topicKey, QKeySequence(Qt::ALT | Qt::Key_T).toString(QKeySequence::NativeText));
+  EXPECT_EQ(menus, (std::vector<QString>{QString::fromUtf16(u"メニュー"), QString::fromUtf16(u"ヘルプ")}));
   ASSERT_NE(about, nullptr);
   script.expect(QString::fromUtf16(u"バージョン情報"), [&](QWidget* box) { box->close(); });
   about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -500,6 +504,44 @@ TEST_F(Accessibility, TheHelpIsAFrameAroundAPageReadAsText) {
   EXPECT_TRUE(whole.startsWith(firstLine.trimmed()));
   page->setCursorPosition(3);
   EXPECT_EQ(page->cursorPosition(), 3);
+  help->close();
+}
+
+// The page's links are children of its document, each named by its text;
+// Tab selects the next one, which then has the focus in the page's stead.
+TEST_F(Accessibility, TheHelpPagesLinksAreChildrenOfItsDocument) {
+  startRun(Control::Command1);
+  s.get<QAction>(Window::MainForm, Control::hgd)->trigger();
+  HelpWindow* help = s.host.helpWindow();
+  ASSERT_NE(help, nullptr);
+  help->activateWindow();
+  help->setFocus();
+  QAccessibleInterface* page = QAccessible::queryAccessibleInterface(help->viewport());
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->childCount(), 1);
+  for (int i = 0; i < page->childCount(); ++i) {
+    QAccessibleInterface* link = page->child(i);
+    ASSERT_NE(link, nullptr) << i;
+    EXPECT_EQ(link->role(), QAccessible::Link) << i;
+    EXPECT_FALSE(link->text(QAccessible::Name).isEmpty()) << i;
+    EXPECT_EQ(link->parent(), page) << i;
+    EXPECT_EQ(page->indexOfChild(link), i);
+    EXPECT_EQ(page->child(i), link) << "a link is one object for as long as the page shows";
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return help->hasFocus(); }));
+  EXPECT_TRUE(page->state().focused);
+  QTest::keyClick(help, Qt::Key_Tab);
+  QAccessibleInterface* first = page->child(0);
+  EXPECT_TRUE(first->state().focused);
+  EXPECT_FALSE(page->state().focused);
+  EXPECT_EQ(help->textCursor().selectedText(), first->text(QAccessible::Name));
+  QTest::keyClick(help, Qt::Key_Tab);
+  EXPECT_FALSE(first->state().focused);
+  EXPECT_TRUE(page->child(1)->state().focused);
+  // Pressed, a link shows the part of the page it names.
+  const QUrl before = help->source();
+  page->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->source() != before; }));
   help->close();
 }
 
