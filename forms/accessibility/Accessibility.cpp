@@ -145,17 +145,10 @@ class ContainerAccessible : public QAccessibleWidget {
         continue;
       }
       told.append(child);
-      // A prompt that names a control (an entry, a list) is said with the
-      // control as it takes the focus, and not again here.
-      const auto named = child->relations(QAccessible::Labelled);
-      if (std::any_of(named.begin(), named.end(),
-                      [](const auto& relation) { return relation.first->role() != QAccessible::StaticText; })) {
-        continue;
-      }
       QString item = child->text(QAccessible::Name).trimmed();
-      for (const auto& [labelled, relation] : named) {
+      for (const auto& [labelled, relation] : child->relations(QAccessible::Labelled)) {
         Q_UNUSED(relation);
-        if (told.contains(labelled)) continue;
+        if (labelled->role() != QAccessible::StaticText || told.contains(labelled)) continue;
         told.append(labelled);
         item += labelled->text(QAccessible::Name).trimmed();
       }

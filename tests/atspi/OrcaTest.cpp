@@ -41,6 +41,7 @@ constexpr std::uint32_t kLeft = 0xFF51;
 constexpr std::uint32_t kUp = 0xFF52;
 constexpr std::uint32_t kRight = 0xFF53;
 constexpr std::uint32_t kDown = 0xFF54;
+constexpr std::uint32_t kKeypadEnter = 0xFF8D;
 constexpr std::uint32_t kF1 = 0xFFBE;
 constexpr std::uint32_t kF4 = 0xFFC1;
 constexpr std::uint32_t kShift = 0xFFE1;
@@ -390,6 +391,11 @@ TEST_F(BlindRun, GameMode) {
   moveTo(at, TileAt(1, 0));
   moveTo(at, 0);
 
+  // Where am I (the keypad's Enter): the tile, its place and its colour.
+  p().press({kKeypadEnter});
+  said = p().until(TileName(0, cells[0]));
+  EXPECT_EQ(Count(said, "行目"), 1u) << Joined(said);
+
   // A menu: each item with its key.
   p().alt(kM);
   said = p().until("F1");
@@ -472,17 +478,21 @@ TEST_F(BlindRun, PasswordAndStageSelect) {
   p().press({kReturn});
   p().until("行目");
 
-  // The password entry: its title, and the entry said with its prompt.
+  // The password entry: its title and its prompt, as the dialog's contents
+  // when it opens. (Orca 43 says the prompt again with the entry it names;
+  // Orca 48 moves its focus to the entry silently, as it handles the key
+  // that opened the dialog after the dialog: so the prompt is said once or
+  // twice, and never more.)
   p().press({kF1});
   std::vector<std::string> said = p().until("パスワード入力");
   said = p().until("パスワード：");
-  WaitFor([&] { return Count(p().sinceStep(), "パスワード：") > 1; }, std::chrono::seconds(5));
+  WaitFor([&] { return Count(p().sinceStep(), "パスワード：") > 2; }, std::chrono::seconds(5));
   said = p().sinceStep();
   EXPECT_EQ(Count(said, "パスワード入力"), 1u) << Joined(said);
-  EXPECT_EQ(Count(said, "パスワード："), 1u) << "the prompt said more than once:\n" << Joined(said);
+  EXPECT_LE(Count(said, "パスワード："), 2u) << Joined(said);
 
   // The password of the stage select opens it: its title and its prompt,
-  // said once.
+  // the same way.
   const std::string select = Password(35);
   ASSERT_TRUE(std::all_of(select.begin(), select.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       << select;
@@ -490,10 +500,10 @@ TEST_F(BlindRun, PasswordAndStageSelect) {
   p().press({kReturn});
   said = p().until("ステージセレクト");
   said = p().until("遊びたいステージを選んでください。");
-  WaitFor([&] { return Count(p().sinceStep(), "遊びたいステージを選んでください。") > 1; }, std::chrono::seconds(5));
+  WaitFor([&] { return Count(p().sinceStep(), "遊びたいステージを選んでください。") > 2; }, std::chrono::seconds(5));
   said = p().sinceStep();
   EXPECT_EQ(Count(said, "ステージセレクト"), 1u) << Joined(said);
-  EXPECT_EQ(Count(said, "遊びたいステージを選んでください。"), 1u) << "the prompt said more than once:\n" << Joined(said);
+  EXPECT_LE(Count(said, "遊びたいステージを選んでください。"), 2u) << Joined(said);
 
   // A stage chosen from the list, and played: its information says it.
   // (Orca 43 says nothing as the closed list's choice moves: Qt tells it by

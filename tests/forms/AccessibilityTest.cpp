@@ -151,9 +151,11 @@ TEST(AccessibilityOfTheStageSelect, TheListIsNamed) {
 }
 
 // A prompt that names the control taking the focus (the password entry,
-// the stage list) labels that control, and is not said again in its
-// dialog's description; a caption of a shown value stays there.
-TEST(AccessibilityOfTheDialogs, APromptIsSaidWithTheControlItNames) {
+// the stage list) labels that control, and is in its dialog's description
+// too: a reader that presents the dialog as it opens may never present the
+// focus within it (Orca 48 moves its focus there silently when the key that
+// opened the dialog is handled after the dialog has appeared).
+TEST(AccessibilityOfTheDialogs, APromptLabelsItsControlAndDescribesItsDialog) {
   const struct {
     Window window;
     Control control;
@@ -171,7 +173,7 @@ TEST(AccessibilityOfTheDialogs, APromptIsSaidWithTheControlItNames) {
       labelled = labelled || other->text(QAccessible::Name) == QString::fromUtf16(c.prompt);
     }
     EXPECT_TRUE(labelled) << QString::fromUtf16(c.prompt).toStdString();
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&shown.window())
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&shown.window())
                      ->text(QAccessible::Description)
                      .contains(QString::fromUtf16(c.prompt)))
         << QString::fromUtf16(c.prompt).toStdString();
