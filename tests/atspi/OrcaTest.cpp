@@ -478,21 +478,22 @@ TEST_F(BlindRun, PasswordAndStageSelect) {
   p().press({kReturn});
   p().until("行目");
 
-  // The password entry: its title and its prompt, as the dialog's contents
-  // when it opens. (Orca 43 says the prompt again with the entry it names;
-  // Orca 48 moves its focus to the entry silently, as it handles the key
-  // that opened the dialog after the dialog: so the prompt is said once or
-  // twice, and never more.)
+  // The password entry: its title, and its prompt at most once as the
+  // dialog's contents and once with the entry it names. (Orca 43 says both;
+  // Orca 48 leaves out a dialog's description that its title holds, and
+  // moves its focus to the entry silently, as it handles the key that opened
+  // the dialog after the dialog: it says the title alone, which names the
+  // entry's purpose.)
   p().press({kF1});
   std::vector<std::string> said = p().until("パスワード入力");
-  said = p().until("パスワード：");
   WaitFor([&] { return Count(p().sinceStep(), "パスワード：") > 2; }, std::chrono::seconds(5));
   said = p().sinceStep();
   EXPECT_EQ(Count(said, "パスワード入力"), 1u) << Joined(said);
   EXPECT_LE(Count(said, "パスワード："), 2u) << Joined(said);
 
   // The password of the stage select opens it: its title and its prompt,
-  // the same way.
+  // said once or twice the same way (Orca 48 says a dialog's description
+  // twice; Orca 43 says it as the dialog's and as the list's).
   const std::string select = Password(35);
   ASSERT_TRUE(std::all_of(select.begin(), select.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
       << select;
