@@ -28,6 +28,12 @@ SelectForm::SelectForm(Game& game, QWidget* parent)
   combo1_->setMaxVisibleItems(8);
   combo1_->setAccessibleName(QString::fromUtf16(u"ステージ"));
   prompt->setBuddy(combo1_);
+  // The list describes itself by the stage chosen: a reader tells of a new
+  // description of the control it is on, where it tells nothing of a closed
+  // list's new choice, and says the choice again when the list takes the
+  // focus.
+  connect(combo1_, &QComboBox::currentTextChanged, combo1_,
+          [combo = combo1_](const QString& chosen) { combo->setAccessibleDescription(chosen); });
 
   auto* ok = addButton(Control::Command1, 0, Twips(2160, 720, 1455, 375), QStringLiteral("&OK"));
   ok->setDefault(true);

@@ -506,18 +506,19 @@ TEST_F(BlindRun, PasswordAndStageSelect) {
   EXPECT_EQ(Count(said, "ステージセレクト"), 1u) << Joined(said);
   EXPECT_LE(Count(said, "遊びたいステージを選んでください。"), 2u) << Joined(said);
 
-  // A stage chosen from the list, and played: its information says it.
-  // (Orca 43 says nothing as the closed list's choice moves: Qt tells it by
-  // the list's name and a selection change, and Orca drops a list's name
-  // change as redundant and finds no selection to read.)
-  events_->clear();
+  // A stage chosen from the list, said as the choice moves, and played:
+  // its information says it.
   p().press({kDown});
-  EXPECT_TRUE(WaitFor([&] {
-    for (const Event& event : events_->of(session_->pid(), "object:property-change:accessible-name")) {
-      if (event.role == "combo box" && event.name == "1") return true;
+  const auto choice = [&] {
+    for (const std::string& line : p().sinceStep()) {
+      if (line.find_first_not_of(" .") != std::string::npos &&
+          line.substr(line.find_first_not_of(" ."), 1) == "1" && line.find("行目") == std::string::npos) {
+        return true;
+      }
     }
     return false;
-  })) << "Down chose no stage";
+  };
+  EXPECT_TRUE(WaitFor(choice, std::chrono::seconds(30))) << "the stage chosen is not said:\n" << Joined(p().sinceStep());
   p().press({kReturn});
   said = p().until("ステージ ：1");
 }

@@ -150,6 +150,22 @@ TEST(AccessibilityOfTheStageSelect, TheListIsNamed) {
   EXPECT_EQ(lists.size(), 1u);
 }
 
+// The list describes itself by the stage chosen, which a reader says as
+// the choice moves in the closed list; nothing while none is chosen.
+TEST(AccessibilityOfTheStageSelect, TheListDescribesTheStageChosen) {
+  ShownForm select(Window::SelectForm);
+  auto* combo = select.get<QComboBox>(Control::combo1);
+  ASSERT_NE(combo, nullptr);
+  combo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(combo);
+  for (const int index : {0, 2, 1}) {
+    combo->setCurrentIndex(index);
+    EXPECT_EQ(list->text(QAccessible::Description), combo->itemText(index)) << index;
+  }
+  combo->setCurrentIndex(-1);
+  EXPECT_TRUE(list->text(QAccessible::Description).isEmpty());
+}
+
 // A prompt that names the control taking the focus (the password entry,
 // the stage list) labels that control, and is in its dialog's description
 // too: a reader that presents the dialog as it opens may never present the
