@@ -8,7 +8,7 @@
 
 #include <QImage>
 #include <QKeyEvent>
-#include <QList>
+#include <QVarLengthArray>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -113,7 +113,9 @@ QRegion TileButton::shownPart() const {
   // takes over only where an overlap cuts a corner or a hole. A corner that
   // one side's cut takes away with it is no longer an overlap then, so the
   // sides go first, whatever order the siblings are stacked in.
-  QList<QRect> overs;
+  // Few siblings are drawn over a tile: its neighbours to the right and
+  // below, and the picture that stands in for it.
+  QVarLengthArray<QRect, 4> overs;
   const QRect place = geometry();
   while (++above != siblings.end()) {
     // Most siblings lie elsewhere on the window: their edges tell at once.
