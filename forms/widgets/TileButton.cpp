@@ -8,9 +8,9 @@
 
 #include <QImage>
 #include <QKeyEvent>
-#include <QVarLengthArray>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include "Board.h"
 #include "widgets/Pictures.h"
