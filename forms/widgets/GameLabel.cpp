@@ -2,6 +2,7 @@
 #include "widgets/GameLabel.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -31,10 +32,12 @@ void GameLabel::describe() {
   if (!caption_.isEmpty()) setAccessibleName(caption_ + QLatin1Char(' ') + text());
 }
 
-void GameLabel::paintEvent(QPaintEvent*) {
+void GameLabel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (testAttribute(Qt::WA_OpaquePaintEvent)) painter.fillRect(rect(), palette().brush(backgroundRole()));
-  drawFrame(&painter);
+  // A new text repaints only what lies inside the frame, and the frame drawn
+  // there would all be clipped away.
+  if (!contentsRect().contains(event->rect())) drawFrame(&painter);
   if (text() != shapedText_ || font() != shapedFont_) {
     shapedText_ = text();
     shapedFont_ = font();

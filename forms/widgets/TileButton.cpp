@@ -8,8 +8,9 @@
 
 #include <QImage>
 #include <QKeyEvent>
-#include <QList>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include "Board.h"
 #include "widgets/Pictures.h"
@@ -49,6 +50,9 @@ QString TileDescription(int index, Picture picture) {
 TileButton::TileButton(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
   setFocusPolicy(Qt::StrongFocus);
   describe();
+  // Connected first, so the raised look is due before anyone hears of the
+  // click and perhaps opens a window over the board.
+  connect(this, &QAbstractButton::released, this, &TileButton::showRelease);
 }
 
 bool TileButton::event(QEvent* event) {
@@ -109,7 +113,9 @@ QRegion TileButton::shownPart() const {
   // takes over only where an overlap cuts a corner or a hole. A corner that
   // one side's cut takes away with it is no longer an overlap then, so the
   // sides go first, whatever order the siblings are stacked in.
-  QList<QRect> overs;
+  // Few siblings are drawn over a tile: its neighbours to the right and
+  // below, and the picture that stands in for it.
+  QVarLengthArray<QRect, 4> overs;
   const QRect place = geometry();
   while (++above != siblings.end()) {
     // Most siblings lie elsewhere on the window: their edges tell at once.
@@ -233,6 +239,38 @@ void TileButton::paintEvent(QPaintEvent*) {
   } else {
     DrawTile(painter, r, picture_, down, focus, ratio);
   }
+}
+
+// A released button draws itself raised at once, and shows that on the
+// screen, before it says it was clicked; a click on a tile then flips it and
+// draws it again. Held back until the button says it was released, the
+// raised look is drawn once, in the same pass as the flipped tiles, and only
+// where the tile shows. Whatever the release did, the tile is drawn as it is
+// once the release is handled.
+void TileButton::holdRelease() {
+  // Where something else keeps the tile from repainting, it is left to that.
+  if (!isDown() || !updatesEnabled()) return;
+  releaseHeld_ = true;
+  setAttribute(Qt::WA_UpdatesDisabled);
+}
+
+void TileButton::showRelease() {
+  if (!releaseHeld_) return;
+  releaseHeld_ = false;
+  setAttribute(Qt::WA_UpdatesDisabled, false);
+  update(shownPart());
+}
+
+void TileButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) holdRelease();
+  QAbstractButton::mouseReleaseEvent(event);
+  showRelease();
+}
+
+void TileButton::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select)) holdRelease();
+  QAbstractButton::keyReleaseEvent(event);
+  showRelease();
 }
 
 void TileButton::keyPressEvent(QKeyEvent* event) {

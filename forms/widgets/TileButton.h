@@ -31,12 +31,18 @@ class TileButton : public QAbstractButton {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void describe();
+  // The raised look after a release is drawn with what the click changes.
+  void holdRelease();
+  void showRelease();
 
   int index_;
   Picture picture_ = Picture::Blue;
+  bool releaseHeld_ = false;
 };
 
 // "青": the colour a tile shows, as a screen reader says it.
