@@ -244,21 +244,21 @@ void TileButton::paintEvent(QPaintEvent*) {
 // A released button draws itself raised at once, and shows that on the
 // screen, before it says it was clicked; a click on a tile then flips it and
 // draws it again. Held back until the button says it was released, the
-// raised look is drawn once, in the same pass as the flipped tiles, and only
-// where the tile shows. Whatever the release did, the tile is drawn as it is
-// once the release is handled.
+// raised look is drawn once, in the same pass as the flipped tiles. Whatever
+// the release did, the tile is drawn as it is once the release is handled.
 void TileButton::holdRelease() {
   // Where something else keeps the tile from repainting, it is left to that.
   if (!isDown() || !updatesEnabled()) return;
   releaseHeld_ = true;
-  setAttribute(Qt::WA_UpdatesDisabled);
+  setUpdatesEnabled(false);
 }
 
 void TileButton::showRelease() {
   if (!releaseHeld_) return;
   releaseHeld_ = false;
-  setAttribute(Qt::WA_UpdatesDisabled, false);
-  update(shownPart());
+  // Asks for the whole tile again: the parts its neighbours cover are theirs
+  // to draw, and a click repaints those neighbours anyway.
+  setUpdatesEnabled(true);
 }
 
 void TileButton::mouseReleaseEvent(QMouseEvent* event) {
