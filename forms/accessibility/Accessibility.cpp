@@ -620,6 +620,44 @@ QWidget* MenuOf(QAction* action) {
   return nullptr;
 }
 
+// The menu bar a menu drops from, if it is one of a menu bar's. (A menu is
+// told of as it is made, before the bar takes it: the bar is its parent.)
+QMenuBar* BarOf(const QMenu& menu) {
+  if (auto* bar = qobject_cast<QMenuBar*>(menu.parentWidget())) return bar;
+  for (QObject* object : menu.menuAction()->associatedObjects()) {
+    if (auto* bar = qobject_cast<QMenuBar*>(object)) return bar;
+  }
+  return nullptr;
+}
+
+// A menu of the menu bar, opened from its item: a window of its own, named
+// as its item is, whose items are its children and whose parent is the item
+// it drops from. Readers say the window they come into by its name, and so
+// say the menu's name once as it opens and not at each move between its
+// items; Qt's popup-menu role is one they leave unsaid above an item.
+class BarMenuAccessible : public QAccessibleWidget {
+ public:
+  explicit BarMenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::Border) {}
+
+  // Every action is a child, in the order the menu tells of them by.
+  int childCount() const override { return static_cast<int>(menu()->actions().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QAction*> items = menu()->actions();
+    return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items.at(index)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child ? static_cast<int>(menu()->actions().indexOf(qobject_cast<QAction*>(child->object()))) : -1;
+  }
+  QAccessibleInterface* focusChild() const override {
+    QAction* active = menu()->activeAction();
+    return active ? QAccessible::queryAccessibleInterface(active) : nullptr;
+  }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu()->menuAction()); }
+
+ private:
+  QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+};
+
 // The application lists the windows that show; a window closed or hidden is
 // not there for a reader to find. (Qt 6 makes no desktop windows, and 6.11
 // deprecates their type, so there is none to leave out.)
@@ -655,6 +693,7 @@ QAccessibleInterface* GameInterface(const QString& className, QObject* object) {
   }
   if (!object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
+  if (auto* menu = qobject_cast<QMenu*>(object); menu && BarOf(*menu)) return new BarMenuAccessible(menu);
   if (HelpWindow* help = HelpOfPage(widget)) return new PageAccessible(widget, help);
   if (qobject_cast<HelpWindow*>(object)) return new ContainerAccessible(widget, QAccessible::Window);
   if (auto* box = qobject_cast<MessageBox*>(object)) return new AlertAccessible(box);
@@ -695,6 +734,15 @@ std::pair<QPointer<HelpWindow>, int> g_focusedLink{nullptr, -1};
 // passes on only those a reader is told of.
 void TellReader(QAccessibleEvent* event) {
   if (!ReaderHears(*event)) return;
+  // A window that stays active under the menu it opens is told active again
+  // as the menu shows; a reader in the menu's window would take that for a
+  // move back to the window and say it before the menu's next item.
+  if (event->type() == QAccessible::StateChanged &&
+      static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().active && event->object() &&
+      event->object()->isWidgetType() && static_cast<QWidget*>(event->object())->isWindow()) {
+    const auto* menu = qobject_cast<const QMenu*>(QApplication::activePopupWidget());
+    if (menu && menu != event->object() && BarOf(*menu)) return;
+  }
   QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
   QPlatformAccessibility* bridge = platform ? platform->accessibility() : nullptr;
   if (!bridge) return;

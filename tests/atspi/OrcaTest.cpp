@@ -396,13 +396,15 @@ TEST_F(BlindRun, GameMode) {
   said = p().until(TileName(0, cells[0]));
   EXPECT_EQ(Count(said, "行目"), 1u) << Joined(said);
 
-  // A menu: each item with its key.
+  // A menu: its name once as it opens, and each item with its key.
   p().alt(kM);
   said = p().until("F1");
   EXPECT_GE(Count(said, "続きからはじめる"), 1u) << Joined(said);
+  EXPECT_EQ(Count(said, "メニュー"), 1u) << "the menu's name, once as it opens:\n" << Joined(said);
   p().press({kDown});
   said = p().until("F2");
   EXPECT_GE(Count(said, "ステージ情報"), 1u) << Joined(said);
+  EXPECT_EQ(Count(said, "メニュー"), 0u) << "the menu's name again at a move:\n" << Joined(said);
   p().press({kEscape});
   p().until("Alt+M");
   p().press({kEscape});

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -469,8 +470,23 @@ TEST_F(Accessibility, MenuItemsAreNamedWithoutTheirMnemonicAndCanBeChosen) {
   QStringList optionBinding;
   std::vector<QString> menus;
   for (QAccessibleInterface* iface : TreeOf(s.form(Window::MainForm)->window())) {
-    // A menu is named as its item is, which a reader says as it opens.
-    if (iface->role() == QAccessible::PopupMenu) menus.push_back(iface->text(QAccessible::Name));
+    // A menu of the bar is a window of its own named as its item is, which
+    // a reader says as it opens, with the items as its children and the
+    // bar's item as its parent.
+    if (qobject_cast<QMenu*>(iface->object())) {
+      EXPECT_EQ(iface->role(), QAccessible::Border);
+      menus.push_back(iface->text(QAccessible::Name));
+      QAccessibleInterface* item = iface->parent();
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->role(), QAccessible::MenuItem);
+      EXPECT_EQ(item->text(QAccessible::Name), iface->text(QAccessible::Name));
+      const QList<QAction*> actions = static_cast<QMenu*>(iface->object())->actions();
+      ASSERT_EQ(iface->childCount(), actions.size());
+      for (int k = 0; k < iface->childCount(); ++k) {
+        EXPECT_EQ(iface->child(k)->object(), actions.at(k)) << k;
+        EXPECT_EQ(iface->child(k)->parent()->object(), iface->object()) << k;
+      }
+    }
     if (iface->role() != QAccessible::MenuItem) continue;
     const QString name = iface->text(QAccessible::Name);
     items.push_back(name);
